@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+
+#include "classlib/arrays.h"
+#include "classlib/cfile.h"
+#include "classlib/cobject.h"
+#include "classlib/cstring.h"
+
+/// Writes one serialisable object to a file in enciphered form: serialised into
+/// memory, each byte added to the request key byte at its offset modulo the key
+/// length, then written as a new file that replaces the target only when complete.
+class ArchiveCryptic {
+ public:
+  /// Reads the request key setting from its default place. Raises
+  /// CRequestKeyException when it is missing, unreadable, malformed or not 394 bytes.
+  ArchiveCryptic();
+  /// Reads the request key setting from keyFile, with the same failures.
+  explicit ArchiveCryptic(const std::filesystem::path& keyFile);
+  virtual ~ArchiveCryptic();
+
+  /// Serialises *m_pObject, enciphers it and writes it to m_strPathName. Gives 1 when
+  /// the file was written. When the file cannot be opened, shows "Could not open
+  /// file." (MB_OK | MB_ICONWARNING) and gives 0 with nothing created or changed.
+  /// Write, close and memory failures raise CFileException or CMemoryException and
+  /// leave an existing target as it was.
+  int Store();
+
+  /// Enciphers (nonzero direction) or deciphers the whole contents of file in place,
+  /// in blocks of 100 bytes, the key position running on across the blocks.
+  void Crypt(CFile* file, int direction);
+
+  CString m_strPathName;
+  CByteArray m_key;
+  CObject* m_pObject = nullptr;
+  BYTE m_buffer[100];
+
+ private:
+  void FillKey(const std::filesystem::path& keyFile);
+};

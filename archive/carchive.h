@@ -1,0 +1,79 @@
+#pragma once
+
+#include <memory>
+
+#include "classlib/arrays.h"
+#include "classlib/cfile.h"
+#include "classlib/cmemfile.h"
+#include "classlib/cstring.h"
+#include "classlib/exceptions.h"
+
+/// A one-way byte stream between records and a file: little-endian integers,
+/// UTF-16 strings with a marker and a length prefix, element counts. Direction
+/// mismatches raise CArchiveException 2 (store while loading) and 4 (load while
+/// storing) before any byte moves; running out of data raises cause 3.
+class CArchive {
+ public:
+  enum Mode : UINT { store = 0, load = 1 };
+
+  /// Works on file, which it neither owns nor closes. A buffer size below 128 is raised
+  /// to 128. Over a memory file the archive addresses the file's storage directly.
+  CArchive(CFile* file, UINT mode, int bufferSize = 4096, void* buffer = nullptr);
+  CArchive(const CArchive&) = delete;
+  CArchive& operator=(const CArchive&) = delete;
+  /// Closes an archive that is still attached; errors are swallowed there.
+  ~CArchive();
+
+  bool IsStoring() const { return !(m_nMode & load); }
+  bool IsLoading() const { return (m_nMode & load) != 0; }
+  CFile* GetFile() const { return m_pFile; }
+
+  CArchive& operator<<(BYTE value);
+  CArchive& operator<<(WORD value);
+  CArchive& operator<<(LONG value);
+  CArchive& operator<<(DWORD value);
+  CArchive& operator<<(const CString& value);
+
+  CArchive& operator>>(BYTE& value);
+  CArchive& operator>>(WORD& value);
+  CArchive& operator>>(LONG& value);
+  CArchive& operator>>(DWORD& value);
+  CArchive& operator>>(ULONGLONG& value);
+  CArchive& operator>>(CString& value);
+
+  /// A count below 0xFFFF as one word, otherwise 0xFFFF and the 32-bit count.
+  void WriteCount(DWORD count);
+  DWORD ReadCount();
+
+  /// Stores count raw bytes.
+  void Write(const void* data, UINT count);
+  /// Loads up to count raw bytes; fewer only at the end of the file.
+  UINT Read(void* data, UINT count);
+
+  /// Store: passes pending bytes to the file. Load: puts the file position back
+  /// just behind the last byte consumed.
+  void Flush();
+  /// Flushes and detaches from the file.
+  void Close();
+
+ private:
+  void CheckStoring() const;
+  void CheckLoading() const;
+  void StoreFixed(const BYTE* bytes, UINT width);
+  void LoadFixed(BYTE* bytes, UINT width);
+  /// Makes at least want bytes available to consume, if the file still has them.
+  void FillBuffer(UINT want);
+  /// Delivers exactly count bytes or raises cause 3.
+  void ReadExact(void* data, UINT count);
+  void NewWindow();
+
+  CFile* m_pFile;
+  UINT m_nMode;
+  UINT m_nBufSize;
+  CString m_strFileName;
+  CMemFile* m_pMemFile = nullptr;  // set when working straight on a memory file's storage
+  std::unique_ptr<BYTE[]> m_ownBuffer;
+  BYTE* m_lpBufStart = nullptr;
+  BYTE* m_lpBufCur = nullptr;
+  BYTE* m_lpBufMax = nullptr;  // store: end of room; load: end of unconsumed bytes
+};

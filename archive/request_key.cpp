@@ -1,0 +1,80 @@
+#include "archive/request_key.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "classlib/program_dir.h"
+
+bool CRequestKeyException::GetErrorMessage(CString& msg) const {
+  msg = CString::FromUtf8(m_message);
+  return true;
+}
+
+namespace {
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+}  // namespace
+
+std::vector<BYTE> ParseRequestKey(std::string_view text, const std::string& source) {
+  std::vector<BYTE> key;
+  size_t line = 1;
+  size_t i = 0;
+  while (i < text.size()) {
+    const bool lineStart = i == 0 || text[i - 1] == '\n';
+    if (lineStart && text[i] == '#') {
+      while (i < text.size() && text[i] != '\n') ++i;
+      continue;
+    }
+    if (text[i] == '\n') ++line;
+    if (IsSpace(text[i])) {
+      ++i;
+      continue;
+    }
+    const int hi = HexValue(text[i]);
+    const int lo = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
+    if (hi < 0 || lo < 0) {
+      throw CRequestKeyException("request key setting " + source + " is malformed at line " + std::to_string(line) +
+                                 ": expected a pair of hexadecimal digits");
+    }
+    key.push_back(static_cast<BYTE>(hi * 16 + lo));
+    i += 2;
+  }
+  if (key.size() != kRequestKeyLength) {
+    throw CRequestKeyException("request key setting " + source + " holds " + std::to_string(key.size()) +
+                               " bytes where " + std::to_string(kRequestKeyLength) + " are needed");
+  }
+  return key;
+}
+
+std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    throw CRequestKeyException("request key setting " + path.string() + " is missing");
+  }
+  if (std::filesystem::is_directory(path, ec)) {
+    throw CRequestKeyException("request key setting " + path.string() + " is a folder, not a file");
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (!in || !(text << in.rdbuf())) {
+    throw CRequestKeyException("request key setting " + path.string() + " cannot be read");
+  }
+  return ParseRequestKey(text.str(), path.string());
+}
+
+std::filesystem::path DefaultRequestKeyPath() {
+  const auto dir = ProgramDirectory();
+  const std::filesystem::path candidates[] = {dir / kRequestKeyFileName,
+                                              (dir / ".." / "share" / "talvenor" / kRequestKeyFileName).lexically_normal()};
+  std::error_code ec;
+  for (const auto& candidate : candidates) {
+    if (std::filesystem::exists(candidate, ec)) return candidate;
+  }
+  return candidates[0];
+}

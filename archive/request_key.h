@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classlib/exceptions.h"
+#include "classlib/types.h"
+
+/// The request key setting is malformed, missing, unreadable or of the wrong length.
+/// The text names the file and what is wrong; it never holds key bytes.
+class CRequestKeyException : public CException {
+ public:
+  explicit CRequestKeyException(std::string message) : m_message(std::move(message)) {}
+  bool GetErrorMessage(CString& msg) const override;
+  const std::string& Message() const { return m_message; }
+
+ private:
+  std::string m_message;
+};
+
+inline constexpr size_t kRequestKeyLength = 394;
+inline constexpr const char* kRequestKeyFileName = "request.key";
+
+/// Parses the setting's text: hex pairs in key order; whitespace between pairs and
+/// lines whose first character is '#' are ignored. Raises CRequestKeyException
+/// naming source for anything else, and for a length other than 394 bytes.
+std::vector<BYTE> ParseRequestKey(std::string_view text, const std::string& source);
+
+/// Reads and parses the setting at path.
+std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path);
+
+/// Where the setting is looked for: the executable's folder, then ../share/talvenor/
+/// from there. Gives the first that exists, else the first candidate.
+std::filesystem::path DefaultRequestKeyPath();

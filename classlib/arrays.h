@@ -1,0 +1,67 @@
+#pragma once
+
+#include <new>
+#include <vector>
+
+#include "classlib/cobject.h"
+#include "classlib/cstring.h"
+#include "classlib/exceptions.h"
+
+/// A growable array of elements; index errors raise CInvalidArgException and
+/// allocation failure CMemoryException.
+template <typename T>
+class CArrayOf : public CObject {
+ public:
+  int GetSize() const { return static_cast<int>(m_data.size()); }
+  int GetCount() const { return GetSize(); }
+  bool IsEmpty() const { return m_data.empty(); }
+
+  const T& GetAt(int index) const { return m_data[Check(index)]; }
+  T& ElementAt(int index) { return m_data[Check(index)]; }
+  void SetAt(int index, T value) { m_data[Check(index)] = std::move(value); }
+  const T& operator[](int index) const { return GetAt(index); }
+  T& operator[](int index) { return ElementAt(index); }
+
+  /// Appends value and gives its index.
+  int Add(T value) {
+    Guard([&] { m_data.push_back(std::move(value)); });
+    return GetSize() - 1;
+  }
+  /// Elements below both sizes stay; new ones start default-constructed.
+  void SetSize(int size) {
+    if (size < 0) throw CInvalidArgException();
+    Guard([&] { m_data.resize(static_cast<size_t>(size)); });
+  }
+  void RemoveAll() { m_data.clear(); }
+
+  const std::vector<T>& data() const { return m_data; }
+
+ private:
+  size_t Check(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= m_data.size()) throw CInvalidArgException();
+    return static_cast<size_t>(index);
+  }
+  template <typename F>
+  static void Guard(F&& f) {
+    try {
+      f();
+    } catch (const std::bad_alloc&) {
+      throw CMemoryException();
+    } catch (const std::length_error&) {
+      throw CMemoryException();
+    }
+  }
+
+  std::vector<T> m_data;
+};
+
+class CByteArray : public CArrayOf<BYTE> {};
+
+class CStringArray : public CArrayOf<CString> {
+ public:
+  /// Store: the count, then each element from index 0. Load: a count, then that many
+  /// strings into elements 0 up, after which the array holds exactly them. Elements
+  /// are added as their strings arrive, so a hostile count cannot reserve storage the
+  /// input does not supply.
+  void Serialize(CArchive& ar) override;
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <string>
+
+#include "classlib/cobject.h"
+#include "classlib/cstring.h"
+#include "classlib/exceptions.h"
+
+/// A disk file, reached through FileOps. Paths are UTF-16 texts, passed to the
+/// system as UTF-8.
+class CFile : public CObject {
+ public:
+  enum OpenFlags : UINT {
+    modeRead = 0x0000,
+    modeWrite = 0x0001,
+    modeReadWrite = 0x0002,
+    shareCompat = 0x0000,
+    shareExclusive = 0x0010,
+    shareDenyWrite = 0x0020,
+    shareDenyRead = 0x0030,
+    shareDenyNone = 0x0040,
+    modeNoInherit = 0x0080,
+    modeCreate = 0x1000,
+    modeNoTruncate = 0x2000,
+    typeText = 0x4000,
+    typeBinary = 0x8000,
+  };
+  enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
+
+  CFile() = default;
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+  /// Closes a file that is still open; errors are swallowed there.
+  ~CFile() override;
+
+  /// Opens path with the mode flags. Gives TRUE on success. On failure gives FALSE,
+  /// raises nothing, and fills error when one is passed. A path of MAX_PATH (260)
+  /// characters or more, or whose absolute form is that long, is refused.
+  virtual BOOL Open(const CString& path, UINT flags, CFileException* error = nullptr);
+  /// Reads up to count bytes at the position; fewer only at the end of the file.
+  virtual UINT Read(void* buffer, UINT count);
+  /// Writes all count bytes at the position. A failed write raises CFileException with
+  /// the cause of the system error, a write that stops short raises it as diskFull.
+  virtual void Write(const void* buffer, UINT count);
+  /// Moves the position and gives the new one; a bad seek raises CFileException.
+  virtual ULONGLONG Seek(LONGLONG offset, UINT from);
+  ULONGLONG SeekToBegin() { return Seek(0, begin); }
+  ULONGLONG SeekToEnd() { return Seek(0, end); }
+  virtual ULONGLONG GetLength() const;
+  virtual ULONGLONG GetPosition() const;
+  /// Closes the file; a failed close raises CFileException.
+  virtual void Close();
+  /// Closes the file if open, raising nothing.
+  virtual void Abort();
+  virtual CString GetFilePath() const { return m_strFileName; }
+  bool IsOpen() const { return m_fd >= 0; }
+
+  /// True for files whose storage an archive may address directly (memory files).
+  virtual bool HasDirectBuffer() const { return false; }
+
+  /// The absolute form of path (relative to the working folder), not resolved further.
+  static CString FullPath(const CString& path);
+
+ protected:
+  [[noreturn]] void ThrowErrno(int err) const;
+  static std::string NativePath(const CString& path) { return path.ToUtf8(); }
+
+  int m_fd = -1;
+  CString m_strFileName;
+};
+
+/// A disk file written as a whole new file: Open creates a temporary file beside the
+/// target, Close flushes it to disk and renames it over the target. Until Close has
+/// succeeded the target is untouched; a file that is abandoned or whose Close fails
+/// leaves no temporary file behind.
+class CReplaceFile : public CFile {
+ public:
+  ~CReplaceFile() override;
+  /// Opens for writing (flags must ask for modeWrite). Fails, like CFile::Open, for a
+  /// missing or unwritable folder, a target that is a folder or may not be written,
+  /// and a path of 260 characters or more.
+  BOOL Open(const CString& path, UINT flags, CFileException* error = nullptr) override;
+  /// Flushes, closes and renames over the target. Any failure raises CFileException
+  /// naming the target, and the temporary file is removed.
+  void Close() override;
+  /// Drops the temporary file; the target stays as it was.
+  void Abort() override;
+  const std::string& TempPath() const { return m_tempPath; }
+
+ private:
+  void Discard();
+  std::string m_tempPath;
+  std::string m_targetPath;
+};

@@ -1,0 +1,244 @@
+#include "classlib/cstring.h"
+
+#include <cstdio>
+#include <new>
+
+#include "classlib/exceptions.h"
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out += static_cast<char16_t>(cp);
+  } else {
+    cp -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (cp >> 10));
+    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  }
+}
+
+// Narrow printf of one numeric conversion, with the spec rebuilt from its parts.
+std::string NarrowPrintf(const std::string& spec, auto value) {
+  char small[64];
+  int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+  if (n < 0) return {};
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(big.data(), big.size(), spec.c_str(), value);
+  big.resize(static_cast<size_t>(n));
+  return big;
+}
+
+}  // namespace
+
+CString::CString(const char16_t* text) : m_s(text ? text : u"") {}
+
+CString::CString(const char16_t* text, int count)
+    : m_s(text, count > 0 ? static_cast<size_t>(count) : 0) {}
+
+CString CString::FromUtf8(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    auto b0 = static_cast<unsigned char>(utf8[i]);
+    char32_t cp = 0xFFFD;
+    size_t len = 1;
+    if (b0 < 0x80) {
+      cp = b0;
+    } else {
+      size_t need = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 && b0 < 0xE0 ? 2 : 0;
+      if (need && i + need <= utf8.size()) {
+        char32_t v = b0 & (0x7F >> need);
+        bool ok = true;
+        for (size_t k = 1; k < need; ++k) {
+          auto b = static_cast<unsigned char>(utf8[i + k]);
+          if ((b & 0xC0) != 0x80) { ok = false; break; }
+          v = (v << 6) | (b & 0x3F);
+        }
+        static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (ok && v >= kMin[need] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
+          cp = v;
+          len = need;
+        }
+      }
+    }
+    AppendUtf16(out, cp);
+    i += len;
+  }
+  return CString(std::move(out));
+}
+
+std::string CString::ToUtf8() const {
+  std::string out;
+  out.reserve(m_s.size());
+  for (size_t i = 0; i < m_s.size(); ++i) {
+    char32_t u = m_s[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < m_s.size() && m_s[i + 1] >= 0xDC00 && m_s[i + 1] <= 0xDFFF) {
+      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (m_s[i + 1] - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      AppendUtf8(out, 0xFFFD);
+    } else {
+      AppendUtf8(out, u);
+    }
+  }
+  return out;
+}
+
+CString CString::Left(int n) const {
+  if (n <= 0) return {};
+  return CString(m_s.substr(0, static_cast<size_t>(n)));
+}
+
+CString CString::Right(int n) const {
+  if (n <= 0) return {};
+  if (static_cast<size_t>(n) >= m_s.size()) return *this;
+  return CString(m_s.substr(m_s.size() - static_cast<size_t>(n)));
+}
+
+CString CString::Mid(int first, int n) const {
+  if (first < 0) first = 0;
+  if (n <= 0 || static_cast<size_t>(first) >= m_s.size()) return {};
+  return CString(m_s.substr(static_cast<size_t>(first), static_cast<size_t>(n)));
+}
+
+int CString::ReverseFind(char16_t ch) const {
+  auto pos = m_s.rfind(ch);
+  return pos == std::u16string::npos ? -1 : static_cast<int>(pos);
+}
+
+int CString::Find(char16_t ch, int start) const {
+  if (start < 0) start = 0;
+  auto pos = m_s.find(ch, static_cast<size_t>(start));
+  return pos == std::u16string::npos ? -1 : static_cast<int>(pos);
+}
+
+CString& CString::MakeUpper() {
+  for (auto& ch : m_s) {
+    if ((ch >= u'a' && ch <= u'z') || (ch >= 0xE0 && ch <= 0xFE && ch != 0xF7)) {
+      ch = static_cast<char16_t>(ch - 0x20);
+    } else if (ch == 0xFF) {
+      ch = 0x0178;
+    }
+  }
+  return *this;
+}
+
+void CString::FormatList(const char16_t* format, const Arg* args, size_t count) {
+  std::u16string out;
+  size_t next = 0;
+  auto take = [&]() -> const Arg& {
+    static const Arg none;
+    return next < count ? args[next++] : none;
+  };
+  try {
+    for (const char16_t* p = format; *p; ++p) {
+      if (*p != u'%') {
+        out += *p;
+        continue;
+      }
+      ++p;
+      if (*p == u'%') {
+        out += u'%';
+        continue;
+      }
+      std::string spec = "%";
+      bool left = false;
+      while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'0' || *p == u'#') {
+        if (*p == u'-') left = true;
+        spec += static_cast<char>(*p++);
+      }
+      int width = 0;
+      while (*p >= u'0' && *p <= u'9') {
+        width = width * 10 + (*p - u'0');
+        spec += static_cast<char>(*p++);
+      }
+      int precision = -1;
+      if (*p == u'.') {
+        spec += static_cast<char>(*p++);
+        precision = 0;
+        while (*p >= u'0' && *p <= u'9') {
+          precision = precision * 10 + (*p - u'0');
+          spec += static_cast<char>(*p++);
+        }
+      }
+      // Length modifiers carry no meaning here: every integer is taken as 32 bits.
+      while (*p == u'l' || *p == u'h') ++p;
+      if (*p == 0) break;
+      const char16_t conv = *p;
+      const Arg& arg = take();
+      std::string narrow;
+      std::u16string wide;
+      bool isWide = false;
+      switch (conv) {
+        case u'd':
+        case u'i':
+          narrow = NarrowPrintf(spec + "d", static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(arg.bits))));
+          break;
+        case u'u':
+        case u'x':
+        case u'X':
+        case u'o':
+          narrow = NarrowPrintf(spec + static_cast<char>(conv), static_cast<unsigned>(static_cast<std::uint32_t>(arg.bits)));
+          break;
+        case u'f':
+        case u'F':
+        case u'e':
+        case u'E':
+        case u'g':
+        case u'G': {
+          double v = arg.kind == Arg::Kind::Double ? arg.real : static_cast<double>(static_cast<std::int64_t>(arg.bits));
+          narrow = NarrowPrintf(spec + static_cast<char>(conv), v);
+          break;
+        }
+        case u's': {
+          isWide = true;
+          std::u16string_view text = arg.text;
+          if (precision >= 0 && text.size() > static_cast<size_t>(precision)) text = text.substr(0, static_cast<size_t>(precision));
+          wide = text;
+          break;
+        }
+        case u'c':
+          isWide = true;
+          wide = std::u16string(1, static_cast<char16_t>(arg.bits));
+          break;
+        default:
+          // Unknown conversion: keep it as written.
+          out += u'%';
+          out += conv;
+          continue;
+      }
+      if (isWide) {
+        if (static_cast<int>(wide.size()) < width) {
+          std::u16string pad(static_cast<size_t>(width) - wide.size(), u' ');
+          wide = left ? wide + pad : pad + wide;
+        }
+        out += wide;
+      } else {
+        for (char c : narrow) out += static_cast<char16_t>(static_cast<unsigned char>(c));
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    throw CMemoryException();
+  }
+  m_s = std::move(out);
+}

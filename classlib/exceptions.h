@@ -1,0 +1,87 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "classlib/cobject.h"
+#include "classlib/cstring.h"
+
+/// Root of the class library's exceptions. Thrown by value, caught by reference.
+class CException : public CObject, public std::exception {
+ public:
+  /// Puts the exception's own description into msg; false when it has none.
+  virtual bool GetErrorMessage(CString& msg) const = 0;
+  /// The description as UTF-8, or an empty text.
+  const char* what() const noexcept override;
+
+ protected:
+  mutable std::string m_what;
+};
+
+/// Storage could not be allocated.
+class CMemoryException : public CException {
+ public:
+  bool GetErrorMessage(CString& msg) const override;
+};
+
+/// An argument or index outside its allowed range.
+class CInvalidArgException : public CException {
+ public:
+  bool GetErrorMessage(CString& msg) const override;
+};
+
+/// A failure of an archive: a direction mismatch, the end of data, or a bad length.
+class CArchiveException : public CException {
+ public:
+  enum Cause {
+    none = 0,
+    genericException = 1,
+    readOnly = 2,
+    endOfFile = 3,
+    writeOnly = 4,
+    badIndex = 5,
+    badClass = 6,
+    badSchema = 7,
+  };
+  CArchiveException(int cause, CString fileName) : m_cause(cause), m_strFileName(std::move(fileName)) {}
+
+  bool GetErrorMessage(CString& msg) const override;
+  /// The text of a cause, with "%1" replaced by name, or by "an unnamed file" when name is empty.
+  static CString CauseMessage(int cause, const CString& name);
+
+  int m_cause;
+  CString m_strFileName;
+};
+
+/// A failure of a disk file, with the file's full path.
+class CFileException : public CException {
+ public:
+  enum Cause {
+    none = 0,
+    genericException,
+    fileNotFound,
+    badPath,
+    tooManyOpenFiles,
+    accessDenied,
+    invalidFile,
+    removeCurrentDir,
+    directoryFull,
+    badSeek,
+    hardIO,
+    sharingViolation,
+    lockViolation,
+    diskFull,
+    endOfFile,
+  };
+  CFileException(int cause = none, int osError = 0, CString fileName = {})
+      : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {}
+
+  bool GetErrorMessage(CString& msg) const override;
+  /// The cause an errno value maps to.
+  static int ErrnoToCause(int err);
+  static CString CauseMessage(int cause, const CString& name);
+
+  int m_cause;
+  int m_lOsError;
+  CString m_strFileName;
+};

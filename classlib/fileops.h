@@ -1,0 +1,22 @@
+#pragma once
+
+#include <sys/types.h>
+
+/// The system calls through which CFile reaches disk files. Tests install their own
+/// to make any single call fail; the default passes straight to POSIX.
+struct FileOps {
+  virtual ~FileOps() = default;
+  virtual int Open(const char* path, int flags, mode_t mode);
+  virtual ssize_t Write(int fd, const void* data, size_t size);
+  virtual ssize_t Read(int fd, void* data, size_t size);
+  virtual off_t Seek(int fd, off_t offset, int whence);
+  virtual int Fsync(int fd);
+  virtual int Close(int fd);
+  virtual int Rename(const char* from, const char* to);
+  virtual int Unlink(const char* path);
+
+  /// The operations in force.
+  static FileOps& Current();
+  /// Installs ops (null restores the default) and gives the previous ones.
+  static FileOps* Install(FileOps* ops);
+};
