@@ -1,7 +1,7 @@
 #include "archive/request_key.h"
 
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <system_error>
 
 #include "classlib/program_dir.h"
@@ -61,11 +61,12 @@ std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
     throw CRequestKeyException("request key setting " + path.string() + " is a folder, not a file");
   }
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (!in || !(text << in.rdbuf())) {
+  std::string text;
+  if (in) text.assign(std::istreambuf_iterator<char>(in), {});
+  if (!in.is_open() || in.bad()) {
     throw CRequestKeyException("request key setting " + path.string() + " cannot be read");
   }
-  return ParseRequestKey(text.str(), path.string());
+  return ParseRequestKey(text, path.string());
 }
 
 std::filesystem::path DefaultRequestKeyPath() {

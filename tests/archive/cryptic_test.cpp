@@ -1,1 +1,318 @@
+#include "archive/archive_cryptic.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "archive/request_key.h"
+#include "archive_test_util.h"
+#include "classlib/fileops.h"
+#include "classlib/messagebox.h"
+#include "machine/machine_tag.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A record that stores the given bytes and nothing else.
+class RawRecord : public CObject {
+ public:
+  explicit RawRecord(Bytes bytes) : m_bytes(std::move(bytes)) {}
+  void Serialize(CArchive& ar) override { ar.Write(m_bytes.data(), static_cast<UINT>(m_bytes.size())); }
+  Bytes m_bytes;
+};
+
+Bytes Pattern(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<BYTE>(i * 37 + 11);
+  return b;
+}
+
+BYTE TestKeyByte(size_t i) { return static_cast<BYTE>(i * 7 + 3); }
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class CrypticTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/talvenor-cryptic-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+    std::ofstream key(dir / "test.key");
+    key << "# a key for tests\n";
+    for (size_t i = 0; i < kRequestKeyLength; ++i) {
+      char pair[4];
+      std::snprintf(pair, sizeof pair, "%02x%c", TestKeyByte(i), i % 16 == 15 ? '\n' : ' ');
+      key << pair;
+    }
+    previous = AfxSetMessageBoxHandler([this](const CString& text, UINT type, UINT help) {
+      boxes.push_back({text, type, help});
+      return IDOK;
+    });
+  }
+  void TearDown() override {
+    AfxSetMessageBoxHandler(std::move(previous));
+    FileOps::Install(nullptr);
+    fs::remove_all(dir);
+  }
+  size_t EntryCount() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+
+  struct Box {
+    CString text;
+    UINT type, help;
+  };
+  fs::path dir;
+  std::vector<Box> boxes;
+  MessageBoxHandler previous;
+};
+
+TEST_F(CrypticTest, WorkedExampleWithAThreeByteKey) {
+  ArchiveCryptic writer(dir / "test.key");
+  writer.m_key.RemoveAll();
+  for (int b : {0x20, 0x01, 0xFF}) writer.m_key.Add(static_cast<BYTE>(b));
+  CMemFile file;
+  FillFile(file, Hex("F0 10 00 05 80"));
+  writer.Crypt(&file, 1);
+  // offsets 0..4 take key bytes 0, 1, 2, 0, 1; sums wrap modulo 256
+  EXPECT_EQ(ToHex(Contents(file)), "10 11 FF 25 81");
+  EXPECT_EQ(file.GetPosition(), 5u);
+  EXPECT_EQ(file.GetLength(), 5u);
+  writer.Crypt(&file, 0);
+  EXPECT_EQ(ToHex(Contents(file)), "F0 10 00 05 80");
+}
+
+TEST_F(CrypticTest, KeyPositionRunsOnAcrossBlocksAndWrapsAtTheKeyLength) {
+  ArchiveCryptic writer(dir / "test.key");
+  for (size_t length : {0, 1, 99, 100, 101, 200, 394, 450, 1000}) {
+    const Bytes plain = Pattern(length);
+    CMemFile file;
+    FillFile(file, plain);
+    writer.Crypt(&file, 1);
+    const Bytes enciphered = Contents(file);
+    ASSERT_EQ(enciphered.size(), length);
+    for (size_t i = 0; i < length; ++i) {
+      ASSERT_EQ(enciphered[i], static_cast<BYTE>(plain[i] + TestKeyByte(i % 394))) << "offset " << i;
+    }
+    writer.Crypt(&file, 0);
+    EXPECT_EQ(Contents(file), plain) << length;
+  }
+}
+
+TEST_F(CrypticTest, EncipheringTwiceAddsTheKeyTwice) {
+  ArchiveCryptic writer(dir / "test.key");
+  CMemFile file;
+  FillFile(file, Hex("00 00"));
+  writer.Crypt(&file, 1);
+  writer.Crypt(&file, 1);
+  EXPECT_EQ(ToHex(Contents(file)), "06 14");  // 2 * 0x03, 2 * 0x0A
+}
+
+TEST_F(CrypticTest, AKeyPositionOutsideTheKeyRaisesInvalidArgument) {
+  ArchiveCryptic writer(dir / "test.key");
+  writer.m_key.RemoveAll();
+  CMemFile file;
+  FillFile(file, Hex("01"));
+  EXPECT_THROW(writer.Crypt(&file, 1), CInvalidArgException);
+}
+
+// Counts the bytes of every write to disk.
+struct WriteRecorder : FileOps {
+  std::vector<size_t> writes;
+  ssize_t Write(int fd, const void* d, size_t n) override {
+    writes.push_back(n);
+    return FileOps::Write(fd, d, n);
+  }
+};
+
+TEST_F(CrypticTest, StoreWritesTheEncipheredRecordInBlocksOf100) {
+  struct Case {
+    size_t length;
+    std::vector<size_t> writes;
+  } cases[] = {
+      {0, {}}, {1, {1}}, {100, {100}}, {200, {100, 100}}, {450, {100, 100, 100, 100, 50}},
+  };
+  for (const auto& c : cases) {
+    RawRecord record(Pattern(c.length));
+    ArchiveCryptic writer(dir / "test.key");
+    writer.m_strPathName = CString::FromUtf8((dir / "r.qrx").string());
+    writer.m_pObject = &record;
+    WriteRecorder recorder;
+    FileOps::Install(&recorder);
+    EXPECT_EQ(writer.Store(), 1);
+    FileOps::Install(nullptr);
+    EXPECT_EQ(recorder.writes, c.writes) << c.length;
+    const std::string file = ReadAll(dir / "r.qrx");
+    ASSERT_EQ(file.size(), c.length);
+    for (size_t i = 0; i < c.length; ++i) {
+      ASSERT_EQ(static_cast<BYTE>(file[i]), static_cast<BYTE>(record.m_bytes[i] + TestKeyByte(i % 394))) << i;
+    }
+  }
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(EntryCount(), 2u);  // the key and the request, no temporary file
+}
+
+TEST_F(CrypticTest, ARequestFileDeciphersBackToTheStoredRecord) {
+  MachineTag tag;
+  tag.m_strName = u"Ann";
+  tag.m_strCompany = u"Bee \U0001F41D Ltd";
+  for (int i = 0; i < 3; ++i) tag.m_astrSystemInfo.Add(CString(std::u16string(150, static_cast<char16_t>(u'a' + i))));
+  ArchiveCryptic writer(dir / "test.key");
+  writer.m_strPathName = CString::FromUtf8((dir / "r.qrx").string());
+  writer.m_pObject = &tag;
+  ASSERT_EQ(writer.Store(), 1);
+  const std::string first = ReadAll(dir / "r.qrx");
+  ASSERT_EQ(writer.Store(), 1);
+  EXPECT_EQ(ReadAll(dir / "r.qrx"), first);  // the same record twice gives the same file
+
+  const Bytes plain = Stored([&](CArchive& ar) { tag.Serialize(ar); });
+  ASSERT_EQ(first.size(), plain.size());
+  CMemFile file;
+  FillFile(file, Bytes(first.begin(), first.end()));
+  writer.Crypt(&file, 0);
+  EXPECT_EQ(Contents(file), plain);
+  file.SeekToBegin();
+  MachineTag loaded;
+  CArchive ar(&file, CArchive::load);
+  loaded.Serialize(ar);
+  EXPECT_EQ(loaded.m_strCompany, tag.m_strCompany);
+  EXPECT_EQ(loaded.m_astrSystemInfo.data(), tag.m_astrSystemInfo.data());
+}
+
+TEST_F(CrypticTest, AnUnopenableFileGivesTheMessageAndZeroAndCreatesNothing) {
+  fs::create_directory(dir / "folder");
+  const std::string targets[] = {(dir / "missing" / "r.qrx").string(), (dir / "folder").string(),
+                                 (dir / "test.key" / "r.qrx").string(), dir.string() + "/" + std::string(300, 'x')};
+  for (const auto& target : targets) {
+    RawRecord record(Pattern(10));
+    ArchiveCryptic writer(dir / "test.key");
+    writer.m_strPathName = CString::FromUtf8(target);
+    writer.m_pObject = &record;
+    EXPECT_EQ(writer.Store(), 0) << target;
+  }
+  ASSERT_EQ(boxes.size(), 4u);
+  for (const auto& box : boxes) {
+    EXPECT_EQ(box.text, u"Could not open file.");
+    EXPECT_EQ(box.type, MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(box.help, 0u);
+  }
+  EXPECT_EQ(EntryCount(), 2u);
+  EXPECT_TRUE(fs::is_empty(dir / "folder"));
+}
+
+// Fails the nth call of one kind with ENOSPC or EIO.
+struct FaultyOps : FileOps {
+  enum Kind { kWrite, kFsync, kClose, kRename } kind;
+  int n, seen = 0;
+  FaultyOps(Kind k, int nth) : kind(k), n(nth) {}
+  bool Hit(Kind k) { return k == kind && ++seen == n; }
+  ssize_t Write(int fd, const void* d, size_t size) override {
+    if (Hit(kWrite)) return errno = ENOSPC, -1;
+    return FileOps::Write(fd, d, size);
+  }
+  int Fsync(int fd) override { return Hit(kFsync) ? (errno = EIO, -1) : FileOps::Fsync(fd); }
+  int Close(int fd) override {
+    const int r = FileOps::Close(fd);
+    return Hit(kClose) ? (errno = EIO, -1) : r;
+  }
+  int Rename(const char* a, const char* b) override { return Hit(kRename) ? (errno = EIO, -1) : FileOps::Rename(a, b); }
+};
+
+TEST_F(CrypticTest, AFailureAfterTheOpenLeavesAnExistingFileAsItWas) {
+  struct Case {
+    FaultyOps::Kind kind;
+    int n;
+    int cause;
+  } cases[] = {
+      {FaultyOps::kWrite, 1, CFileException::diskFull},  // first block
+      {FaultyOps::kWrite, 3, CFileException::diskFull},  // a middle block
+      {FaultyOps::kWrite, 5, CFileException::diskFull},  // the last, short block
+      {FaultyOps::kFsync, 1, CFileException::hardIO},
+      {FaultyOps::kClose, 1, CFileException::hardIO},
+      {FaultyOps::kRename, 1, CFileException::hardIO},
+  };
+  const fs::path target = dir / "r.qrx";
+  for (const auto& c : cases) {
+    std::ofstream(target, std::ios::binary | std::ios::trunc) << "the old request";
+    RawRecord record(Pattern(450));
+    ArchiveCryptic writer(dir / "test.key");
+    writer.m_strPathName = CString::FromUtf8(target.string());
+    writer.m_pObject = &record;
+    FaultyOps ops(c.kind, c.n);
+    FileOps::Install(&ops);
+    try {
+      writer.Store();
+      ADD_FAILURE() << "no exception for kind " << c.kind << " call " << c.n;
+    } catch (const CFileException& e) {
+      EXPECT_EQ(e.m_cause, c.cause);
+      EXPECT_EQ(e.m_strFileName.ToUtf8(), target.string());
+    }
+    FileOps::Install(nullptr);
+    EXPECT_EQ(ReadAll(target), "the old request") << "kind " << c.kind << " call " << c.n;
+    EXPECT_EQ(EntryCount(), 2u) << "kind " << c.kind << " call " << c.n;
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CrypticTest, KeySettingProblemsNameTheFileAndWhatIsWrong) {
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return dir / name;
+  };
+  std::string pairs393;
+  for (int i = 0; i < 393; ++i) pairs393 += "ab ";
+  struct Case {
+    fs::path path;
+    std::string expected;
+  } cases[] = {
+      {dir / "absent.key", "request key setting " + (dir / "absent.key").string() + " is missing"},
+      {dir, "request key setting " + dir.string() + " is a folder, not a file"},
+      {write("short.key", pairs393),
+       "request key setting " + (dir / "short.key").string() + " holds 393 bytes where 394 are needed"},
+      {write("long.key", pairs393 + "ab ab"),
+       "request key setting " + (dir / "long.key").string() + " holds 395 bytes where 394 are needed"},
+      {write("odd.key", "ab\n a"), "request key setting " + (dir / "odd.key").string() +
+                                       " is malformed at line 2: expected a pair of hexadecimal digits"},
+      {write("junk.key", "# ok\nzz"), "request key setting " + (dir / "junk.key").string() +
+                                          " is malformed at line 2: expected a pair of hexadecimal digits"},
+      {write("empty.key", ""), "request key setting " + (dir / "empty.key").string() + " holds 0 bytes where 394 are needed"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ArchiveCryptic writer(c.path);
+      ADD_FAILURE() << "accepted " << c.path;
+    } catch (const CRequestKeyException& e) {
+      EXPECT_EQ(e.Message(), c.expected);
+    }
+  }
+}
+
+TEST_F(CrypticTest, KeyTextAllowsCommentsAndAnyWhitespaceBetweenPairs) {
+  std::string text = "# comment\n\n";
+  for (size_t i = 0; i < kRequestKeyLength; ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02X", TestKeyByte(i));
+    text += pair;
+    text += i % 3 == 0 ? "\t" : i % 5 == 0 ? "\r\n" : "";
+  }
+  text += "\n# trailing comment 00 11\n";
+  const auto key = ParseRequestKey(text, "inline");
+  ASSERT_EQ(key.size(), kRequestKeyLength);
+  for (size_t i = 0; i < key.size(); ++i) ASSERT_EQ(key[i], TestKeyByte(i));
+}
+
+TEST(RequestKeySetting, TheBuiltCopyBesideTheProgramIsTheRepositorysSetting) {
+  ArchiveCryptic writer;  // finds request.key beside this test program
+  const auto expected = LoadRequestKey(fs::path(TALVENOR_SOURCE_DIR) / "res" / "request.key");
+  ASSERT_EQ(writer.m_key.GetSize(), 394);
+  EXPECT_EQ(writer.m_key.data(), expected);
+}
+
+}  // namespace

@@ -1,1 +1,144 @@
+#include "classlib/cstring.h"
+
 #include <gtest/gtest.h>
+
+#include "classlib/arrays.h"
+#include "classlib/cobject.h"
+#include "classlib/exceptions.h"
+#include "classlib/messagebox.h"
+
+namespace {
+
+TEST(CStringFormat, IntegersAreThirtyTwoBitAndSigned) {
+  struct Case {
+    const char16_t* format;
+    long long value;
+    const char16_t* expected;
+  } cases[] = {
+      {u"%d", 0, u"0"},
+      {u"%d", -15, u"-15"},
+      {u"%d", 0x12345678, u"305419896"},
+      {u"%d", 0xC0FFEE00u, u"-1056969216"},  // an unsigned 32-bit value prints as signed
+      {u"%d", 0x80000000u, u"-2147483648"},
+      {u"%02x", 0x0a, u"0a"},
+      {u"%02x", 0xff, u"ff"},
+      {u"%02x", 0, u"00"},
+      {u"%u", 0xFFFFFFFFu, u"4294967295"},
+      {u"[%5d]", 42, u"[   42]"},
+      {u"[%-4d]", 7, u"[7   ]"},
+  };
+  for (const auto& c : cases) {
+    CString s;
+    s.Format(c.format, c.value);
+    EXPECT_EQ(s, c.expected) << CString(c.format).ToUtf8() << " of " << c.value;
+  }
+}
+
+TEST(CStringFormat, FixedNotationRoundsTheExactBinaryValue) {
+  struct Case {
+    double value;
+    const char16_t* expected;
+  } cases[] = {
+      {0.0, u"0.00"},        {1.0, u"1.00"},       {536.870912, u"536.87"}, {268.435456, u"268.44"},
+      {999.999, u"1000.00"}, {2.147483648, u"2.15"}, {4.294967295, u"4.29"},
+      {2.675, u"2.67"},  // 2.675 is held as 2.67499999999999982236431605997495353221893310546875
+  };
+  for (const auto& c : cases) {
+    CString s;
+    s.Format(u"%1.2f", c.value);
+    EXPECT_EQ(s, c.expected) << c.value;
+  }
+}
+
+TEST(CStringFormat, TextsAndCharacters) {
+  CString name(std::u16string(u"a\0b", 3));
+  CString s;
+  s.Format(u"%s Processor, %s Family, Model %d", CString(u"Dual"), u"P6", 10);
+  EXPECT_EQ(s, u"Dual Processor, P6 Family, Model 10");
+  s.Format(u"<%s>", name);
+  EXPECT_EQ(s.str(), std::u16string(u"<a\0b>", 5));  // a zero unit inside is kept
+  s.Format(u"%c:\\", u'C');
+  EXPECT_EQ(s, u"C:\\");
+  s.Format(u"100%% %s", u"");
+  EXPECT_EQ(s, u"100% ");
+}
+
+TEST(CString, PartsAndSearch) {
+  CString path(u"C:\\Users\\user\\ZEMRequest.qrx");
+  EXPECT_EQ(path.ReverseFind(u'\\'), 13);
+  EXPECT_EQ(path.ReverseFind(u'/'), -1);
+  EXPECT_EQ(path.Find(u'\\'), 2);
+  EXPECT_EQ(path.Right(14), u"ZEMRequest.qrx");
+  EXPECT_EQ(path.Right(100), path);
+  EXPECT_EQ(path.Right(0), u"");
+  EXPECT_EQ(path.Left(3), u"C:\\");
+  EXPECT_EQ(path.Left(-1), u"");
+  EXPECT_EQ(path.Mid(3, 5), u"Users");
+}
+
+TEST(CString, MakeUpperTouchesLettersOnly) {
+  CString s(u"00-1a-2b-3c-4d-5e \u00e9\u00f7\u00ff");
+  s.MakeUpper();
+  EXPECT_EQ(s, u"00-1A-2B-3C-4D-5E \u00c9\u00f7\u0178");
+}
+
+TEST(CString, Utf8ConversionKeepsEveryScalarAndMarksLoneSurrogates) {
+  const CString text = CString::FromUtf8("Ann \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
+  EXPECT_EQ(text.str(), u"Ann \u00e9 \u20ac \U0001F600");
+  EXPECT_EQ(text.ToUtf8(), "Ann \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
+  EXPECT_EQ(CString(std::u16string(1, char16_t(0xD800))).ToUtf8(), "\xEF\xBF\xBD");
+  EXPECT_EQ(CString::FromUtf8("a\xFF" "b").str(), u"a\uFFFDb");
+  EXPECT_EQ(CString::FromUtf8("\xED\xA0\x80").str(), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
+}
+
+TEST(Exceptions, MessagesNameTheFileOrAnUnnamedOne) {
+  CString msg;
+  ASSERT_TRUE(CArchiveException(CArchiveException::endOfFile, {}).GetErrorMessage(msg));
+  EXPECT_EQ(msg, u"An attempt was made to access an unnamed file past its end.");
+  CArchiveException(CArchiveException::readOnly, u"/tmp/r.qrx").GetErrorMessage(msg);
+  EXPECT_EQ(msg, u"An attempt was made to write to the reading /tmp/r.qrx.");
+  CArchiveException(CArchiveException::writeOnly, {}).GetErrorMessage(msg);
+  EXPECT_EQ(msg, u"An attempt was made to read from the writing an unnamed file.");
+  CArchiveException(CArchiveException::genericException, {}).GetErrorMessage(msg);
+  EXPECT_EQ(msg, u"An unknown error occurred while accessing an unnamed file.");
+  CFileException(CFileException::diskFull, 28, u"/home/ann/ZEMRequest.qrx").GetErrorMessage(msg);
+  EXPECT_EQ(msg, u"Disk full while accessing /home/ann/ZEMRequest.qrx.");
+  EXPECT_STREQ(CFileException(CFileException::diskFull, 28, u"/x").what(), "Disk full while accessing /x.");
+}
+
+TEST(Registry, FindsRegisteredClassesByName) {
+  static const CRuntimeClass probe = {"RegistryProbe", 3, nullptr, &CObject::classCObject};
+  static const CClassRegistration registration(&probe);
+  EXPECT_EQ(CRuntimeClass::FromName("RegistryProbe"), &probe);
+  EXPECT_EQ(CRuntimeClass::FromName("NoSuchClass"), nullptr);
+  EXPECT_TRUE(probe.IsDerivedFrom(&CObject::classCObject));
+}
+
+TEST(Arrays, IndexErrorsRaiseInvalidArgument) {
+  CStringArray a;
+  a.Add(u"x");
+  EXPECT_EQ(a.GetAt(0), u"x");
+  EXPECT_THROW(a.GetAt(1), CInvalidArgException);
+  EXPECT_THROW(a.GetAt(-1), CInvalidArgException);
+  EXPECT_THROW(a.SetSize(-1), CInvalidArgException);
+  a.SetSize(3);
+  EXPECT_EQ(a.GetSize(), 3);
+  EXPECT_EQ(a.GetAt(0), u"x");
+  EXPECT_EQ(a.GetAt(2), u"");
+}
+
+TEST(MessageBox, HandlerSeesEachTextAndType) {
+  std::vector<std::pair<CString, UINT>> seen;
+  auto previous = AfxSetMessageBoxHandler([&](const CString& text, UINT type, UINT) {
+    seen.emplace_back(text, type);
+    return IDOK;
+  });
+  AfxMessageBox(u"first");
+  AfxMessageBox(u"second", MB_OK | MB_ICONWARNING);
+  AfxSetMessageBoxHandler(std::move(previous));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], std::make_pair(CString(u"first"), MB_OK));
+  EXPECT_EQ(seen[1], std::make_pair(CString(u"second"), UINT{0x30}));
+}
+
+}  // namespace

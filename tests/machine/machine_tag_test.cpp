@@ -1,1 +1,169 @@
+#include "machine/machine_tag.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../archive/archive_test_util.h"
+
+namespace {
+
+// The default record, item by item.
+const char* kDefaultRecord =
+    "00 "
+    "00 00 00 00 "
+    "01 00 00 00 FF FE FF 00 "
+    "01 00 00 00 FF FE FF 00 "
+    "01 00 00 00 FF FE FF 00 "
+    "01 00 00 00 FF FE FF 00 "
+    "FF FE FF 00 FF FE FF 00 "
+    "00 00";
+
+void ExpectEqualRecords(const MachineTag& a, const MachineTag& b) {
+  EXPECT_EQ(a.m_nTagWord, b.m_nTagWord);
+  EXPECT_EQ(a.m_bCpuSerial, b.m_bCpuSerial);
+  EXPECT_EQ(a.m_strCpuSerial, b.m_strCpuSerial);
+  EXPECT_EQ(a.m_bSystemInfo, b.m_bSystemInfo);
+  EXPECT_EQ(a.m_strProcessor, b.m_strProcessor);
+  EXPECT_EQ(a.m_bMacAddress, b.m_bMacAddress);
+  EXPECT_EQ(a.m_strMacAddress, b.m_strMacAddress);
+  EXPECT_EQ(a.m_bVolumeSerial, b.m_bVolumeSerial);
+  EXPECT_EQ(a.m_strVolumeSerial, b.m_strVolumeSerial);
+  EXPECT_EQ(a.m_strName, b.m_strName);
+  EXPECT_EQ(a.m_strCompany, b.m_strCompany);
+  EXPECT_EQ(a.m_astrSystemInfo.data(), b.m_astrSystemInfo.data());
+}
+
+void Fill(MachineTag& tag) {
+  tag.m_nTagWord = 7;
+  tag.m_bCpuSerial = 0;
+  tag.m_strCpuSerial = u"2005419142-21862-0";
+  tag.m_strProcessor = u"Original OEM Processor, P6 Family, Model 8, Stepping 6";
+  tag.m_strMacAddress = u"00-1A-2B-3C-4D-5E";
+  tag.m_bVolumeSerial = 0;
+  tag.m_strName = CString(std::u16string(300, u'N'));
+  tag.m_strCompany = CString(std::u16string(u"Ac\0me \U0001F600 \u00e9", 11));
+  tag.m_astrSystemInfo.Add(u"536.87 megabytes Total Physical Memory, 268.44 megabytes Avail. Physical Memory");
+  tag.m_astrSystemInfo.Add(u"Windows NT/2000, v5.1.2600 Service Pack 3");
+  tag.m_astrSystemInfo.Add(tag.m_strProcessor);
+}
+
+void Load(MachineTag& tag, const Bytes& bytes) {
+  CMemFile file;
+  FillFile(file, bytes);
+  CArchive ar(&file, CArchive::load);
+  tag.Serialize(ar);
+}
+
+TEST(MachineTagStore, ADefaultRecordIsThe47ByteStream) {
+  MachineTag tag;
+  const Bytes bytes = Stored([&](CArchive& ar) { tag.Serialize(ar); });
+  EXPECT_EQ(bytes.size(), 47u);
+  EXPECT_EQ(ToHex(bytes), ToHex(Hex(kDefaultRecord)));
+}
+
+TEST(MachineTagStore, FieldsStandInStreamOrderFlagsBeforeTexts) {
+  MachineTag tag;
+  tag.m_nTagWord = 0;
+  tag.m_bCpuSerial = 0;
+  tag.m_strProcessor = u"P";
+  tag.m_strMacAddress = u"00-1A-2B-3C-4D-5E";
+  tag.m_bVolumeSerial = 0;
+  tag.m_strName = u"Ann";
+  tag.m_strCompany = u"Co";
+  tag.m_astrSystemInfo.Add(u"m");
+  tag.m_astrSystemInfo.Add(u"o");
+  tag.m_astrSystemInfo.Add(u"P");
+  Bytes mac = Hex("FF FE FF 11");
+  for (char16_t c : std::u16string(u"00-1A-2B-3C-4D-5E")) mac.insert(mac.end(), {static_cast<BYTE>(c), 0});
+  const Bytes expected = Concat({Hex("00 00 00 00 00 00 00 00 00 FF FE FF 00"),   // no processor serial
+                                 Hex("01 00 00 00 FF FE FF 01 50 00"),              // processor line
+                                 Hex("01 00 00 00"), mac,                           // adapter address
+                                 Hex("00 00 00 00 FF FE FF 00"),                    // no volume serial
+                                 Hex("FF FE FF 03 41 00 6E 00 6E 00 FF FE FF 02 43 00 6F 00"),
+                                 Hex("03 00 FF FE FF 01 6D 00 FF FE FF 01 6F 00 FF FE FF 01 50 00")});
+  EXPECT_EQ(ToHex(Stored([&](CArchive& ar) { tag.Serialize(ar); })), ToHex(expected));
+}
+
+TEST(MachineTagLoad, TheDefaultStreamResetsAnyRecord) {
+  MachineTag tag, fresh;
+  Fill(tag);
+  Load(tag, Hex(kDefaultRecord));
+  ExpectEqualRecords(tag, fresh);
+}
+
+TEST(MachineTagLoad, LeadingByteIsIgnoredAndFlagsKeepTheirValue) {
+  Bytes bytes = Hex(kDefaultRecord);
+  bytes[0] = 0xA5;
+  bytes[5] = 0x02;  // processor serial flag
+  bytes[13] = 0xFF;  // system description flag, 0x000000FF
+  MachineTag tag;
+  Load(tag, bytes);
+  EXPECT_EQ(tag.m_bCpuSerial, 2);
+  EXPECT_EQ(tag.m_bSystemInfo, 0xFF);
+  EXPECT_EQ(tag.m_nTagWord, 0);
+}
+
+TEST(MachineTagLoad, ATruncatedStreamFailsAndKeepsTheRest) {
+  MachineTag tag;
+  Fill(tag);
+  try {
+    Load(tag, Hex("00"));
+    FAIL() << "no exception";
+  } catch (const CArchiveException& e) {
+    EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+  }
+  EXPECT_EQ(tag.m_nTagWord, 7);
+  EXPECT_EQ(tag.m_strName.GetLength(), 300);
+
+  // cut inside the lines: the items before are loaded, the array took the new count
+  Bytes bytes = Hex(kDefaultRecord);
+  bytes.resize(bytes.size() - 2);
+  bytes.insert(bytes.end(), {0x03, 0x00, 0xFF, 0xFE, 0xFF, 0x01, 0x41, 0x00});
+  MachineTag partial;
+  Fill(partial);
+  EXPECT_THROW(Load(partial, bytes), CArchiveException);
+  EXPECT_TRUE(partial.m_strName.IsEmpty());
+  EXPECT_EQ(partial.m_astrSystemInfo.GetAt(0), u"A");
+}
+
+TEST(MachineTagLoad, FilledRecordsRoundTripOverMemoryAndDiskFiles) {
+  MachineTag tag;
+  Fill(tag);
+  const Bytes bytes = Stored([&](CArchive& ar) { tag.Serialize(ar); });
+  MachineTag fromMemory;
+  Load(fromMemory, bytes);
+  ExpectEqualRecords(fromMemory, tag);
+
+  char pattern[] = "/tmp/talvenor-tag-XXXXXX";
+  int fd = ::mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  {
+    CFile out;
+    ASSERT_TRUE(out.Open(CString::FromUtf8(pattern), CFile::modeCreate | CFile::modeWrite));
+    CArchive ar(&out, CArchive::store);
+    tag.Serialize(ar);
+    ar.Close();
+    out.Close();
+  }
+  MachineTag fromDisk;
+  CFile in;
+  ASSERT_TRUE(in.Open(CString::FromUtf8(pattern), CFile::modeRead));
+  CArchive ar(&in, CArchive::load);
+  fromDisk.Serialize(ar);
+  ExpectEqualRecords(fromDisk, tag);
+  ::unlink(pattern);
+}
+
+TEST(MachineTagClass, RegisteredByNameWithSchemaZero) {
+  const CRuntimeClass* cls = CRuntimeClass::FromName("MachineTag");
+  ASSERT_EQ(cls, &MachineTag::classMachineTag);
+  EXPECT_EQ(cls->m_wSchema, 0u);
+  std::unique_ptr<CObject> made(cls->CreateObject());
+  ASSERT_TRUE(made->IsKindOf(&MachineTag::classMachineTag));
+  MachineTag fresh;
+  ExpectEqualRecords(*static_cast<MachineTag*>(made.get()), fresh);
+}
+
+}  // namespace

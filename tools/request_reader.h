@@ -1,0 +1,28 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "archive/archive_cryptic.h"
+#include "classlib/cmemfile.h"
+#include "machine/machine_tag.h"
+
+/// Reads the whole file at path into file, from its current position. Gives true
+/// when every byte was read. Otherwise gives false with reason naming path: the path
+/// cannot be opened, is a folder, cannot be read, or is too large for memory.
+bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reason);
+
+/// Deciphers the whole of file in place with the key of cryptic and loads the record
+/// from its first byte into tag. Gives true when a complete record was loaded and no
+/// byte is left over. Otherwise gives false with reason naming path: for a failed
+/// load the archive's message with path in place of "%1", or the number of bytes
+/// left over after a complete record. tag then holds the items loaded so far.
+bool LoadRequest(ArchiveCryptic& cryptic, CMemFile& file, MachineTag& tag, const std::string& path,
+                 std::string& reason);
+
+/// The reader's command line: talvenor-read [--key FILE] [--json] FILE... or
+/// talvenor-read --machine [--json]. Records go to out, one line or one listing per
+/// file; a file that fails gives a line on err (and an error object on out with
+/// --json), and the other files are still read. Gives 0 when every file loaded
+/// completely, 1 when any failed, 2 for bad usage or a request key setting problem.
+int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
