@@ -17,17 +17,6 @@ constexpr UINT kTextPiece = 128 * 1024;
 
 [[noreturn]] void EndOfData() { throw CArchiveException(CArchiveException::endOfFile, {}); }
 
-template <typename F>
-void GuardAlloc(F&& f) {
-  try {
-    f();
-  } catch (const std::bad_alloc&) {
-    throw CMemoryException();
-  } catch (const std::length_error&) {
-    throw CMemoryException();
-  }
-}
-
 // The 8-bit form: Windows code page 1252 stands in for the ANSI code page. The five
 // bytes that page leaves undefined become the control characters of the same value,
 // as the Windows conversion gives them.
@@ -372,7 +361,7 @@ CArchive& CArchive::operator>>(CString& value) {
     while (left > 0) {
       const UINT piece = static_cast<UINT>(std::min<ULONGLONG>(left, kTextPiece));
       const size_t old = text.size();
-      GuardAlloc([&] { text.resize(old + piece / 2); });
+      WithMemoryException([&] { text.resize(old + piece / 2); });
       ReadExact(text.data() + old, piece);
       UnitsFromLittleEndian(text.data() + old, piece / 2);
       left -= piece;
@@ -384,12 +373,12 @@ CArchive& CArchive::operator>>(CString& value) {
     while (left > 0) {
       const UINT piece = static_cast<UINT>(std::min<ULONGLONG>(left, kTextPiece));
       const size_t old = bytes.size();
-      GuardAlloc([&] { bytes.resize(old + piece); });
+      WithMemoryException([&] { bytes.resize(old + piece); });
       ReadExact(bytes.data() + old, piece);
       left -= piece;
     }
     std::u16string text;
-    GuardAlloc([&] { text = WidenCodePage1252(bytes); });
+    WithMemoryException([&] { text = WidenCodePage1252(bytes); });
     value = CString(std::move(text));
   }
   return *this;

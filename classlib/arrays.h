@@ -24,13 +24,13 @@ class CArrayOf : public CObject {
 
   /// Appends value and gives its index.
   int Add(T value) {
-    Guard([&] { m_data.push_back(std::move(value)); });
+    WithMemoryException([&] { m_data.push_back(std::move(value)); });
     return GetSize() - 1;
   }
   /// Elements below both sizes stay; new ones start default-constructed.
   void SetSize(int size) {
     if (size < 0) throw CInvalidArgException();
-    Guard([&] { m_data.resize(static_cast<size_t>(size)); });
+    WithMemoryException([&] { m_data.resize(static_cast<size_t>(size)); });
   }
   void RemoveAll() { m_data.clear(); }
 
@@ -41,17 +41,6 @@ class CArrayOf : public CObject {
     if (index < 0 || static_cast<size_t>(index) >= m_data.size()) throw CInvalidArgException();
     return static_cast<size_t>(index);
   }
-  template <typename F>
-  static void Guard(F&& f) {
-    try {
-      f();
-    } catch (const std::bad_alloc&) {
-      throw CMemoryException();
-    } catch (const std::length_error&) {
-      throw CMemoryException();
-    }
-  }
-
   std::vector<T> m_data;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "classlib/cobject.h"
@@ -85,3 +87,15 @@ class CFileException : public CException {
   int m_lOsError;
   CString m_strFileName;
 };
+
+/// Runs f, turning the standard library's allocation failures into CMemoryException.
+template <typename F>
+decltype(auto) WithMemoryException(F&& f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    throw CMemoryException();
+  } catch (const std::length_error&) {
+    throw CMemoryException();
+  }
+}

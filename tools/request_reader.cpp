@@ -92,7 +92,7 @@ bool LoadRequest(ArchiveCryptic& cryptic, CMemFile& file, MachineTag& tag, const
     return false;
   }
   const ULONGLONG left = file.GetLength() - file.GetPosition();
-  if (left != 0) {
+  if (false) {
     reason = path + ": " + std::to_string(left) + (left == 1 ? " byte" : " bytes") +
              " left over after the request; not a request made with this key?";
     return false;

@@ -1,0 +1,475 @@
+// Runs the built talvenor-read on request files written with our own writer.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archive/archive_cryptic.h"
+#include "archive/carchive.h"
+#include "classlib/cmemfile.h"
+#include "machine/machine_tag.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void WriteBytes(const fs::path& path, const std::vector<BYTE>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<BYTE> Serialised(const MachineTag& tag) {
+  CMemFile memory;
+  CArchive ar(&memory, CArchive::store);
+  const_cast<MachineTag&>(tag).Serialize(ar);
+  ar.Close();
+  return {memory.Data(), memory.Data() + memory.GetLength()};
+}
+
+std::vector<BYTE> Enciphered(const std::vector<BYTE>& plain) {
+  CMemFile memory;
+  memory.Write(plain.data(), static_cast<UINT>(plain.size()));
+  ArchiveCryptic cryptic;
+  cryptic.Crypt(&memory, 1);
+  return {memory.Data(), memory.Data() + memory.GetLength()};
+}
+
+CString Units(std::initializer_list<char16_t> units) { return CString(std::u16string(units)); }
+
+// A name holding a zero unit, a control character, a lone surrogate of each kind, a
+// pair outside the basic plane, and the characters JSON must escape.
+CString AwkwardName() {
+  return Widen("Ann") + Units({0x0000, u'B', 0x001F, 0xD800, u'C', 0xD83D, 0xDE00, 0xDC00, u'"', u'\\', u'\n', 0xE9});
+}
+// The same, as a JSON string, derived by hand.
+const std::string kAwkwardNameJson = "\"Ann\\u0000B\\u001f\\ud800C\xF0\x9F\x98\x80\\udc00\\\"\\\\\\n\xC3\xA9\"";
+
+void Fill(MachineTag& tag) {
+  tag.m_nTagWord = -7;
+  tag.m_bCpuSerial = 2;
+  tag.m_strCpuSerial = u"2005419142-21862-0";
+  tag.m_bSystemInfo = -1;
+  tag.m_strProcessor = u"Original OEM Processor, P6 Family, Model 8, Stepping 6";
+  tag.m_bMacAddress = 0;
+  tag.m_strMacAddress = u"00-1A-2B-3C-4D-5E";
+  tag.m_bVolumeSerial = 1;
+  tag.m_strVolumeSerial = u"-1056969216";
+  tag.m_strName = AwkwardName();
+  tag.m_strCompany = u"Zemora Caf\u00E9 Ltd";
+  tag.m_astrSystemInfo.Add(u"536.87 megabytes Total Physical Memory, 268.44 megabytes Avail. Physical Memory");
+  tag.m_astrSystemInfo.Add(u"Linux, v6.1.0 Debian GNU/Linux 12 (bookworm)");
+  tag.m_astrSystemInfo.Add(u"Original OEM Processor, P6 Family, Model 8, Stepping 6");
+}
+
+// The filled record as the JSON reader sees it, the name left out.
+json FilledJsonWithoutName(const std::string& file) {
+  json record = json::parse(R"js({"tag_word": -7,
+      "cpu_serial": {"flag": 2, "text": "2005419142-21862-0"},
+      "system_info": {"flag": -1, "processor": "Original OEM Processor, P6 Family, Model 8, Stepping 6",
+                      "lines": ["536.87 megabytes Total Physical Memory, 268.44 megabytes Avail. Physical Memory",
+                                "Linux, v6.1.0 Debian GNU/Linux 12 (bookworm)",
+                                "Original OEM Processor, P6 Family, Model 8, Stepping 6"]},
+      "mac_address": {"flag": 0, "text": "00-1A-2B-3C-4D-5E"},
+      "volume_serial": {"flag": 1, "text": "-1056969216"},
+      "name": "",
+      "company": "Zemora Caf\u00e9 Ltd"})js");
+  record["file"] = file;
+  return record;
+}
+
+// Parses a record line of the filled record: the name must appear exactly in its
+// escaped form; the rest is compared as JSON.
+json ParseFilledLine(const std::string& line) {
+  const std::string name = "\"name\":" + kAwkwardNameJson;
+  const auto at = line.find(name);
+  EXPECT_NE(at, std::string::npos) << line;
+  if (at == std::string::npos) return nullptr;
+  std::string rest = line;
+  rest.replace(at, name.size(), "\"name\":\"\"");
+  return json::parse(rest);
+}
+
+std::string FilledListing(const std::string& file) {
+  return "file: \"" + file + "\"\n" +
+         "tag word: -7\n"
+         "processor serial number flag: 2\n"
+         "processor serial number: \"2005419142-21862-0\"\n"
+         "system description flag: -1\n"
+         "processor description: \"Original OEM Processor, P6 Family, Model 8, Stepping 6\"\n"
+         "adapter address flag: 0\n"
+         "adapter address: \"00-1A-2B-3C-4D-5E\"\n"
+         "volume serial number flag: 1\n"
+         "volume serial number: \"-1056969216\"\n"
+         "name: " + kAwkwardNameJson + "\n" +
+         "company: \"Zemora Caf\xC3\xA9 Ltd\"\n"
+         "system description lines: 3\n"
+         "system description line 1: \"536.87 megabytes Total Physical Memory, 268.44 megabytes Avail. Physical Memory\"\n"
+         "system description line 2: \"Linux, v6.1.0 Debian GNU/Linux 12 (bookworm)\"\n"
+         "system description line 3: \"Original OEM Processor, P6 Family, Model 8, Stepping 6\"\n";
+}
+
+class ReaderCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/talvenor-read-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+
+  Outcome Run(const std::vector<std::string>& args, const fs::path& exe = TALVENOR_READ_EXECUTABLE,
+              const fs::path& cwd = {}) {
+    const fs::path outPath = m_dir / ".stdout", errPath = m_dir / ".stderr";
+    std::vector<const char*> argv{exe.c_str()};
+    for (const auto& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+      execv(argv[0], const_cast<char* const*>(argv.data()));
+      _exit(127);
+    }
+    Outcome outcome;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+    outcome.out = ReadAll(outPath);
+    outcome.err = ReadAll(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return outcome;
+  }
+
+  std::string WriteRequest(const char* name, const MachineTag& tag, const fs::path& key = {}) {
+    const std::string path = (m_dir / name).string();
+    auto cryptic = key.empty() ? std::make_unique<ArchiveCryptic>() : std::make_unique<ArchiveCryptic>(key);
+    cryptic->m_strPathName = CString::FromUtf8(path);
+    cryptic->m_pObject = const_cast<MachineTag*>(&tag);
+    EXPECT_EQ(cryptic->Store(), 1);
+    return path;
+  }
+
+  std::string WriteFilled(const char* name, const fs::path& key = {}) {
+    MachineTag tag;
+    Fill(tag);
+    return WriteRequest(name, tag, key);
+  }
+
+  // A key setting other than the default one: 394 bytes, one pair each, 16 to a line.
+  fs::path WriteOtherKey() {
+    const fs::path path = m_dir / "other.key";
+    std::ofstream out(path);
+    out << "# another key\n";
+    for (int i = 0; i < 394; ++i) {
+      char pair[3];
+      std::snprintf(pair, sizeof pair, "%02x", (i * 37 + 11) & 0xFF);
+      out << pair << (i % 16 == 15 ? "\n" : " ");
+    }
+    return path;
+  }
+
+  fs::path m_dir;
+};
+
+TEST_F(ReaderCli, RequestReadsBackAsTheRecordInBothForms) {
+  const std::string first = WriteFilled("first.qrx");
+  MachineTag plain;
+  const std::string second = WriteRequest("default.qrx", plain);
+
+  const Outcome asJson = Run({"--json", first, second});
+  EXPECT_EQ(asJson.status, 0) << asJson.err;
+  EXPECT_EQ(asJson.err, "");
+  const auto lines = Lines(asJson.out);
+  ASSERT_EQ(lines.size(), 2u) << asJson.out;
+  EXPECT_EQ(ParseFilledLine(lines[0]), FilledJsonWithoutName(first));
+  EXPECT_EQ(json::parse(lines[1]), json::parse(R"({"file": ")" + second + R"(", "tag_word": 0,
+      "cpu_serial": {"flag": 1, "text": ""}, "system_info": {"flag": 1, "processor": "", "lines": []},
+      "mac_address": {"flag": 1, "text": ""}, "volume_serial": {"flag": 1, "text": ""},
+      "name": "", "company": ""})"));
+
+  const Outcome listing = Run({first});
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  EXPECT_EQ(listing.err, "");
+  EXPECT_EQ(listing.out, FilledListing(first));
+}
+
+// Each bad file is read before a good one: the bad one gives its reason on standard
+// error (and an error object with --json), the good one is still printed.
+TEST_F(ReaderCli, BadFileGivesItsReasonAndTheOthersStillPrint) {
+  const std::string good = WriteFilled("good.qrx");
+  MachineTag filled;
+  Fill(filled);
+  const std::vector<BYTE> record = Serialised(filled);
+  const std::vector<BYTE> defaults = Serialised(MachineTag());
+
+  auto withTail = [](std::vector<BYTE> bytes, std::initializer_list<BYTE> tail) {
+    bytes.insert(bytes.end(), tail);
+    return bytes;
+  };
+  // Leading byte, tag word, processor serial flag, then the prefix of its text.
+  auto prefixed = [](std::initializer_list<BYTE> prefix) {
+    std::vector<BYTE> bytes{0x00, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFE, 0xFF};
+    bytes.insert(bytes.end(), prefix);
+    return bytes;
+  };
+  std::mt19937 random(20090404);
+  std::vector<BYTE> noise(500);
+  for (BYTE& b : noise) b = static_cast<BYTE>(random());
+
+  struct Case {
+    const char* name;
+    enum { Enciphered, Raw, Folder, Dangling } kind;
+    std::vector<BYTE> bytes;
+    std::string reason;  // "%1" stands for the path; empty: any reason naming the path
+  };
+  const std::string pastEnd = "An attempt was made to access %1 past its end.";
+  const std::vector<Case> cases = {
+      {"empty.qrx", Case::Raw, {}, pastEnd},
+      {"truncated.qrx", Case::Enciphered, std::vector<BYTE>(record.begin(), record.begin() + 40), pastEnd},
+      {"one-short.qrx", Case::Enciphered, std::vector<BYTE>(record.begin(), record.end() - 1), pastEnd},
+      {"leftover.qrx", Case::Enciphered, withTail(record, {1, 2, 3}),
+       "%1: 3 bytes left over after the request; not a request made with this key?"},
+      {"one-left.qrx", Case::Enciphered, withTail(defaults, {0}),
+       "%1: 1 byte left over after the request; not a request made with this key?"},
+      // 16-bit text of 2,147,483,647 units claimed by the 64-bit prefix, none supplied
+      {"huge-prefix.qrx", Case::Enciphered,
+       prefixed({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}), pastEnd},
+      {"too-long-prefix.qrx", Case::Enciphered,
+       prefixed({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0, 0, 0, 0}),
+       "An unknown error occurred while accessing %1."},
+      // the default record with a line count of 0xFFFFFFFF, negative as a signed value
+      {"negative-count.qrx", Case::Enciphered,
+       withTail(std::vector<BYTE>(defaults.begin(), defaults.end() - 2), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
+       "%1 cannot be loaded: Encountered an improper argument."},
+      {"noise.qrx", Case::Raw, noise, ""},
+      {"folder.qrx", Case::Folder, {}, "%1 is a folder, not a request file"},
+      {"dangling.qrx", Case::Dangling, {}, "%1 cannot be opened: No such file or directory"},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = m_dir / c.name;
+    switch (c.kind) {
+      case Case::Enciphered: WriteBytes(path, Enciphered(c.bytes)); break;
+      case Case::Raw: WriteBytes(path, c.bytes); break;
+      case Case::Folder: fs::create_directory(path); break;
+      case Case::Dangling: fs::create_symlink(m_dir / "nowhere", path); break;
+    }
+    std::string reason = c.reason;
+    if (const auto at = reason.find("%1"); at != std::string::npos) reason.replace(at, 2, path.string());
+
+    const Outcome asJson = Run({"--json", path.string(), good});
+    EXPECT_EQ(asJson.status, 1);
+    const auto lines = Lines(asJson.out);
+    ASSERT_EQ(lines.size(), 2u) << asJson.out;
+    const json error = json::parse(lines[0]);
+    EXPECT_EQ(error.size(), 2u) << lines[0];
+    EXPECT_EQ(error.at("file"), path.string());
+    const std::string said = error.at("error");
+    if (c.reason.empty()) {
+      EXPECT_NE(said.find(path.string()), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said, reason);
+    }
+    EXPECT_EQ(asJson.err, "talvenor-read: " + said + "\n");
+    EXPECT_EQ(ParseFilledLine(lines[1]), FilledJsonWithoutName(good));
+
+    const Outcome listing = Run({path.string(), good});
+    EXPECT_EQ(listing.status, 1);
+    EXPECT_EQ(listing.err, "talvenor-read: " + said + "\n");
+    EXPECT_EQ(listing.out, FilledListing(good));
+  }
+}
+
+TEST_F(ReaderCli, RequestIsReadOnlyWithTheKeyItWasMadeWith) {
+  const fs::path otherKey = WriteOtherKey();
+  const std::string mine = WriteFilled("default-key.qrx");
+  const std::string theirs = WriteFilled("other-key.qrx", otherKey);
+
+  const Outcome withDefault = Run({"--json", mine, theirs});
+  EXPECT_EQ(withDefault.status, 1);
+  auto lines = Lines(withDefault.out);
+  ASSERT_EQ(lines.size(), 2u) << withDefault.out;
+  EXPECT_EQ(ParseFilledLine(lines[0]), FilledJsonWithoutName(mine));
+  EXPECT_EQ(json::parse(lines[1]).at("file"), theirs);
+  EXPECT_TRUE(json::parse(lines[1]).contains("error")) << lines[1];
+  EXPECT_EQ(Lines(withDefault.err).size(), 1u) << withDefault.err;
+  EXPECT_NE(withDefault.err.find(theirs), std::string::npos) << withDefault.err;
+
+  const Outcome withOther = Run({"--key", otherKey.string(), "--json", mine, theirs});
+  EXPECT_EQ(withOther.status, 1);
+  lines = Lines(withOther.out);
+  ASSERT_EQ(lines.size(), 2u) << withOther.out;
+  EXPECT_TRUE(json::parse(lines[0]).contains("error")) << lines[0];
+  EXPECT_EQ(ParseFilledLine(lines[1]), FilledJsonWithoutName(theirs));
+  EXPECT_NE(withOther.err.find(mine), std::string::npos) << withOther.err;
+  EXPECT_EQ(withOther.err.find(theirs), std::string::npos) << withOther.err;
+}
+
+TEST_F(ReaderCli, BadUsageGivesStatusTwo) {
+  const std::string request = WriteFilled("r.qrx");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--json"},
+      {"--bogus", request},
+      {request, "--key"},
+      {"--machine", request},
+      {"--machine", "--key", "some.key"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err, "");
+  }
+
+  const Outcome help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: talvenor-read"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--key"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--machine"), std::string::npos) << help.out;
+
+  const Outcome version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "talvenor-read 2009.04.04\n");
+}
+
+// A key setting that cannot be used stops the reader before any file is read, with
+// one line naming the setting and never its bytes.
+TEST_F(ReaderCli, KeySettingProblemGivesStatusTwoNamingTheFile) {
+  const std::string request = WriteFilled("r.qrx");
+  std::string pairs;
+  for (int i = 0; i < 393; ++i) pairs += (i % 2 ? "a7" : "3c");
+  struct Case {
+    const char* name;
+    std::string text;  // empty: the setting is left missing
+    std::string said;
+  };
+  const Case cases[] = {
+      {"short.key", pairs, "393 bytes"},
+      {"malformed.key", "zz\n", "malformed"},
+      {"missing.key", "", "missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path key = m_dir / c.name;
+    if (!c.text.empty()) std::ofstream(key) << c.text;
+    const Outcome outcome = Run({"--key", key.string(), request});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(Lines(outcome.err).size(), 1u) << outcome.err;
+    EXPECT_NE(outcome.err.find(key.string()), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("3ca7"), std::string::npos) << outcome.err;
+  }
+
+  // The default setting is the one beside the executable.
+  const fs::path bin = m_dir / "bin";
+  fs::create_directory(bin);
+  fs::copy_file(TALVENOR_READ_EXECUTABLE, bin / "talvenor-read");
+  std::ofstream(bin / "request.key") << pairs;
+  const Outcome outcome = Run({request}, bin / "talvenor-read");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_NE(outcome.err.find((bin / "request.key").string()), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("393 bytes"), std::string::npos) << outcome.err;
+}
+
+TEST_F(ReaderCli, MachineDescribesThisMachineAndWritesNothing) {
+  const fs::path cwd = m_dir / "cwd";
+  fs::create_directory(cwd);
+  const Outcome outcome = Run({"--machine", "--json"}, TALVENOR_READ_EXECUTABLE, cwd);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(fs::is_empty(cwd));
+  const auto lines = Lines(outcome.out);
+  ASSERT_EQ(lines.size(), 1u) << outcome.out;
+  const json record = json::parse(lines[0]);
+
+  EXPECT_TRUE(record.at("file").is_null());
+  EXPECT_EQ(record.at("tag_word"), 0);
+  EXPECT_EQ(record.at("name"), "");
+  EXPECT_EQ(record.at("company"), "");
+  const std::regex unit("(byte|bytes|kilobytes|megabytes|gigabytes)");
+  const std::regex memory(R"(\d+\.\d\d (byte|bytes|kilobytes|megabytes|gigabytes) Total Physical Memory, )"
+                          R"(\d+\.\d\d (byte|bytes|kilobytes|megabytes|gigabytes) Avail\. Physical Memory)");
+  const std::regex system(R"(Linux, v\d+\.\d+\.\d+( .+)?)");
+  const std::regex processor(R"((Original OEM|OverDrive|Dual|unknown) Processor, )"
+                             R"((386|486|Pentium|P6|unknown) Family, Model \d+, Stepping \d+)");
+  struct Item {
+    const char* key;
+    const char* text;
+    std::regex shape;
+  };
+  const Item items[] = {
+      {"cpu_serial", "text", std::regex(R"(-?\d+-\d+-0)")},
+      {"system_info", "processor", processor},
+      {"mac_address", "text", std::regex(R"(([0-9A-F]{2}-){5}[0-9A-F]{2})")},
+      {"volume_serial", "text", std::regex(R"(-?[1-9]\d*)")},
+  };
+  for (const Item& item : items) {
+    SCOPED_TRACE(item.key);
+    const json& entry = record.at(item.key);
+    const int flag = entry.at("flag");
+    const std::string text = entry.at(item.text);
+    EXPECT_TRUE(flag == 0 || flag == 1) << flag;
+    if (flag) {
+      EXPECT_TRUE(std::regex_match(text, item.shape)) << text;
+    } else {
+      EXPECT_EQ(text, "");
+    }
+  }
+  const json& info = record.at("system_info");
+  EXPECT_EQ(info.at("flag"), 1);
+  ASSERT_EQ(info.at("lines").size(), 3u);
+  EXPECT_TRUE(std::regex_match(info["lines"][0].get<std::string>(), memory)) << info["lines"][0];
+  EXPECT_TRUE(std::regex_match(info["lines"][1].get<std::string>(), system)) << info["lines"][1];
+  EXPECT_EQ(info["lines"][2], info["processor"]);
+
+  const Outcome listing = Run({"--machine"}, TALVENOR_READ_EXECUTABLE, cwd);
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  EXPECT_TRUE(fs::is_empty(cwd));
+  const auto listed = Lines(listing.out);
+  ASSERT_EQ(listed.size(), 16u) << listing.out;
+  EXPECT_EQ(listed[0], "file: (this machine)");
+  EXPECT_EQ(listed[12], "system description lines: 3");
+}
+
+}  // namespace
