@@ -30,8 +30,8 @@ bool HasDeviceLink(const std::filesystem::path& sysRoot, const std::string& name
 std::vector<LinkEntry> RankAdapters(std::vector<LinkEntry> links, const std::filesystem::path& sysRoot);
 
 /// The adapter list protocol over a ready list. No adapters: ERROR_NO_DATA. size
-/// below one record per adapter: size set to that and ERROR_BUFFER_OVERFLOW, buffer
-/// untouched. Otherwise writes the records from the start of buffer and gives
+/// below one record per adapter, or no buffer: size set to that and
+/// ERROR_BUFFER_OVERFLOW, buffer untouched. Otherwise writes the records from the start of buffer and gives
 /// ERROR_SUCCESS; addresses longer than 8 bytes keep their first 8.
 DWORD WriteAdapterList(const std::vector<LinkEntry>& adapters, void* buffer, DWORD& size);
 

@@ -31,9 +31,9 @@ struct CpuidRegisters {
 /// buffer, the first at its start; Next points at the following one, null on the last.
 struct IP_ADAPTER_INFO {
   IP_ADAPTER_INFO* Next;
-  DWORD Index;                             // interface index
+  DWORD Index;                                // interface index
   char AdapterName[MAX_ADAPTER_NAME_LENGTH];  // NUL-terminated, cut to fit
-  UINT AddressLength;                      // bytes of Address in use, at most 8
+  UINT AddressLength;                         // bytes of Address in use, at most 8
   BYTE Address[MAX_ADAPTER_ADDRESS_LENGTH];
 };
 

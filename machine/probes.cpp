@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "classlib/exceptions.h"
 #include "classlib/platform.h"
@@ -13,8 +12,8 @@
 
 namespace {
 
-// The first request for the adapter list offers room for one record of the
-// platform's own layout, 648 bytes.
+// The first request for the adapter list offers 648 bytes: one record in the
+// Windows layout, and at least one of ours.
 constexpr DWORD kFirstAdapterBufferSize = 648;
 static_assert(sizeof(IP_ADAPTER_INFO) <= kFirstAdapterBufferSize);
 
@@ -24,9 +23,7 @@ constexpr UINT kSystemDirectoryChars = 200;
 // never runs past it whatever size the platform asked for.
 std::unique_ptr<BYTE[]> AllocateAdapterBuffer(DWORD size) {
   const size_t bytes = std::max<size_t>(size, sizeof(IP_ADAPTER_INFO));
-  BYTE* buffer = new (std::nothrow) BYTE[bytes]();
-  if (!buffer) throw CMemoryException();
-  return std::unique_ptr<BYTE[]>(buffer);
+  return WithMemoryException([bytes] { return std::make_unique<BYTE[]>(bytes); });
 }
 
 }  // namespace

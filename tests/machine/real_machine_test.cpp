@@ -1,0 +1,176 @@
+// Collect on this machine through the build's own platform.
+#include <gtest/gtest.h>
+#include <sys/utsname.h>
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <vector>
+
+#include "classlib/platform.h"
+#include "machine/machine_tag.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFirstLine(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The address text of the device-backed interface with the lowest index, read
+// from sysfs independently of the platform code; empty when there is none.
+std::string FirstPhysicalAddress() {
+  std::error_code ec;
+  long bestIndex = LONG_MAX;
+  std::string best;
+  for (const auto& entry : fs::directory_iterator("/sys/class/net", ec)) {
+    if (!fs::is_symlink(fs::symlink_status(entry.path() / "device", ec))) continue;
+    std::string address = ReadFirstLine(entry.path() / "address");  // "02:fc:00:00:00:01"
+    if (address.empty() || address.find_first_not_of("0:") == std::string::npos) continue;
+    const long index = std::stol(ReadFirstLine(entry.path() / "ifindex"));
+    if (index >= bestIndex) continue;
+    bestIndex = index;
+    std::string text = address.substr(0, 17);
+    for (char& c : text) c = c == ':' ? '-' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    best = text;
+  }
+  return best;
+}
+
+bool CpuinfoOffersSerialNumber() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("flags", 0) == 0) return (line + " ").find(" pn ") != std::string::npos;
+  }
+  return false;
+}
+
+class RealMachine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_previous = Platform::Install(nullptr);
+    ASSERT_EQ(m_tag.Collect(m_wanted), 1);
+  }
+  void TearDown() override { Platform::Install(m_previous); }
+
+  Platform* m_previous = nullptr;
+  MachineTag m_wanted;
+  MachineTag m_tag;
+};
+
+TEST_F(RealMachine, ThreeLinesOfTheFormatsShapes) {
+  ASSERT_EQ(m_tag.m_bSystemInfo, 1);
+  ASSERT_EQ(m_tag.m_astrSystemInfo.GetSize(), 3);
+  const std::string size = R"([0-9]+\.[0-9]{2} (byte|bytes|kilobytes|megabytes|gigabytes))";
+  const std::regex memory("^" + size + " Total Physical Memory, " + size + " Avail\\. Physical Memory$");
+  const std::regex os(R"(^Linux, v[0-9]+\.[0-9]+\.[0-9]+( [^ ].*)?$)");
+  const std::regex processor(
+      "^(Original OEM|OverDrive|Dual|unknown) Processor, (386|486|Pentium|P6|unknown) Family, "
+      "Model ([0-9]|1[0-5]), Stepping ([0-9]|1[0-5])$");
+  const std::string lines[3] = {m_tag.m_astrSystemInfo[0].ToUtf8(), m_tag.m_astrSystemInfo[1].ToUtf8(),
+                                m_tag.m_astrSystemInfo[2].ToUtf8()};
+  EXPECT_TRUE(std::regex_match(lines[0], memory)) << lines[0];
+  EXPECT_EQ(lines[0].rfind("0.00 bytes", 0), std::string::npos) << "total memory reads zero: " << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[1], os)) << lines[1];
+  EXPECT_TRUE(std::regex_match(lines[2], processor)) << lines[2];
+  EXPECT_EQ(m_tag.m_strProcessor, m_tag.m_astrSystemInfo[2]);
+}
+
+TEST_F(RealMachine, VersionIsTheKernelReleaseNumbers) {
+  utsname name;
+  ASSERT_EQ(uname(&name), 0);
+  std::smatch m;
+  const std::string release = name.release;
+  ASSERT_TRUE(std::regex_search(release, m, std::regex(R"(^([0-9]+)\.([0-9]+)(\.([0-9]+))?)"))) << release;
+  const std::string expected =
+      "Linux, v" + m[1].str() + "." + m[2].str() + "." + (m[4].matched ? m[4].str() : std::string("0"));
+  const std::string line = m_tag.m_astrSystemInfo[1].ToUtf8();
+  EXPECT_EQ(line.substr(0, expected.size()), expected) << release;
+  EXPECT_TRUE(line.size() == expected.size() || line[expected.size()] == ' ') << line;
+}
+
+TEST_F(RealMachine, AdapterIsThePhysicalOneWhenThereIsOne) {
+  const std::string physical = FirstPhysicalAddress();
+  if (m_tag.m_bMacAddress) {
+    EXPECT_TRUE(std::regex_match(m_tag.m_strMacAddress.ToUtf8(), std::regex("^([0-9A-F]{2}-){5}[0-9A-F]{2}$")))
+        << m_tag.m_strMacAddress.ToUtf8();
+  } else {
+    EXPECT_TRUE(m_tag.m_strMacAddress.IsEmpty());
+  }
+  if (physical.empty()) {
+    std::cout << "[  NOTE    ] no device-backed adapter here; only the shape was checked\n";
+    return;
+  }
+  ASSERT_EQ(m_tag.m_bMacAddress, 1);
+  EXPECT_EQ(m_tag.m_strMacAddress.ToUtf8(), physical);
+}
+
+TEST_F(RealMachine, VolumeSerialIsANonzeroSignedDecimal) {
+  if (!m_tag.m_bVolumeSerial) {
+    EXPECT_TRUE(m_tag.m_strVolumeSerial.IsEmpty());
+    return;
+  }
+  EXPECT_TRUE(std::regex_match(m_tag.m_strVolumeSerial.ToUtf8(), std::regex("^-?[1-9][0-9]{0,9}$")))
+      << m_tag.m_strVolumeSerial.ToUtf8();
+}
+
+TEST_F(RealMachine, SerialNumberOnlyWhereTheProcessorOffersOne) {
+  if (!CpuinfoOffersSerialNumber()) {
+    EXPECT_EQ(m_tag.m_bCpuSerial, 0);
+    EXPECT_TRUE(m_tag.m_strCpuSerial.IsEmpty());
+    return;
+  }
+  EXPECT_TRUE(std::regex_match(m_tag.m_strCpuSerial.ToUtf8(), std::regex("^-?[0-9]+-[0-9]+-0$")));
+}
+
+TEST_F(RealMachine, IdentifiersAreTheSameOnASecondCollect) {
+  MachineTag again;
+  ASSERT_EQ(again.Collect(m_wanted), 1);
+  EXPECT_EQ(again.m_bCpuSerial, m_tag.m_bCpuSerial);
+  EXPECT_EQ(again.m_strCpuSerial, m_tag.m_strCpuSerial);
+  EXPECT_EQ(again.m_strMacAddress, m_tag.m_strMacAddress);
+  EXPECT_EQ(again.m_strVolumeSerial, m_tag.m_strVolumeSerial);
+  EXPECT_EQ(again.m_astrSystemInfo[1], m_tag.m_astrSystemInfo[1]);
+  EXPECT_EQ(again.m_astrSystemInfo[2], m_tag.m_astrSystemInfo[2]);
+}
+
+TEST(NativePlatform, SystemDirectoryIsCutToTheBuffer) {
+  Platform& native = NativePlatform();
+  char16_t full[200];
+  const UINT length = native.GetSystemDirectory(full, 200);
+  EXPECT_EQ(std::u16string(full), u"/usr/lib");
+  EXPECT_EQ(length, 8u);
+  EXPECT_TRUE(fs::is_directory("/usr/lib"));
+  char16_t small[4];
+  EXPECT_EQ(native.GetSystemDirectory(small, 4), 8u);
+  EXPECT_EQ(std::u16string(small), u"/us");
+}
+
+TEST(NativePlatform, AdapterListAsksForRoomThenFills) {
+  Platform& native = NativePlatform();
+  DWORD size = 0;
+  const DWORD first = native.GetAdaptersInfo(nullptr, size);
+  if (first == ERROR_NO_DATA) GTEST_SKIP() << "no adapter with a hardware address here";
+  ASSERT_EQ(first, ERROR_BUFFER_OVERFLOW);
+  ASSERT_GT(size, 0u);
+  ASSERT_EQ(size % sizeof(IP_ADAPTER_INFO), 0u);
+  std::vector<BYTE> buffer(size);
+  ASSERT_EQ(native.GetAdaptersInfo(buffer.data(), size), ERROR_SUCCESS);
+  IP_ADAPTER_INFO record;
+  for (size_t offset = 0; offset < size; offset += sizeof record) {
+    std::memcpy(&record, buffer.data() + offset, sizeof record);
+    EXPECT_GT(record.AddressLength, 0u) << record.AdapterName;
+    EXPECT_STRNE(record.AdapterName, "lo");
+  }
+}
+
+}  // namespace
