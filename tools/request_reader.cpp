@@ -5,11 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -92,7 +90,7 @@ bool LoadRequest(ArchiveCryptic& cryptic, CMemFile& file, MachineTag& tag, const
     return false;
   }
   const ULONGLONG left = file.GetLength() - file.GetPosition();
-  if (false) {
+  if (left != 0) {
     reason = path + ": " + std::to_string(left) + (left == 1 ? " byte" : " bytes") +
              " left over after the request; not a request made with this key?";
     return false;
@@ -170,17 +168,18 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
   bool machine = false;
   std::vector<std::string> files;
   auto* keyOption =
-      app.add_option("--key", keyFile, "Request key setting to decipher with (default: the installed request.key)");
+      app.add_option("--key", keyFile, "Request key setting to decipher with (default: the installed request.key)")
+          ->type_name("FILE");
   app.add_flag("--json", json, "Print one JSON object per file, one per line");
   auto* machineOption =
       app.add_flag("--machine", machine, "Describe this machine as a request made here would; reads no file");
-  auto* filesOption = app.add_option("FILE", files, "Request files to read");
+  auto* filesOption = app.add_option("FILE", files, "Request files to read")->type_name("");
   machineOption->excludes(keyOption)->excludes(filesOption);
   app.set_version_flag("--version", std::string(kProgram) + " " + talvenor::kVersionText);
 
   try {
     app.parse(argc, argv);
-    if (!machine && files.empty()) throw CLI::RequiredError("FILE");
+    if (!machine && files.empty()) throw CLI::RequiredError("A request FILE or --machine");
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, err) == 0 ? 0 : 2;
   }
