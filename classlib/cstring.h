@@ -90,5 +90,8 @@ class CString {
   std::u16string m_s;
 };
 
+/// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
 /// Widens ASCII or UTF-8 text given as a narrow literal.
 inline CString Widen(std::string_view utf8) { return CString::FromUtf8(utf8); }
