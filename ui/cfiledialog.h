@@ -31,8 +31,6 @@ class CFileDialog {
   INT_PTR DoModal();
   /// The confirmed full path; empty before a confirmed run.
   CString GetPathName() const { return m_strPathName; }
-  /// The file name part of the confirmed path.
-  CString GetFileName() const;
 
   FileDialogSettings m_ofn;
 

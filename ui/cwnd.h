@@ -22,7 +22,10 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value);
 
 /// A window: a Qt widget reached through messages. Every message sent to it runs
 /// inside the exception report: an exception that leaves a handler is shown in a
-/// message box and the message counts as handled.
+/// message box, and the message counts as handled. Exhausted memory shows the
+/// library's out-of-memory text with the exclamation icon, modal to the whole
+/// application; any other library exception its own description with the stop icon;
+/// one without a description, or not of the library, "Internal application error.".
 class CWnd : public CCmdTarget {
  public:
   CWnd();
@@ -43,7 +46,6 @@ class CWnd : public CCmdTarget {
   HICON SetIcon(HICON icon, BOOL bigIcon);
   HICON GetIcon(BOOL bigIcon) const { return bigIcon ? m_hIconBig : m_hIconSmall; }
 
-  CString GetWindowText() const;
   /// The text of control id; empty when there is no such control.
   CString GetDlgItemText(int id) const;
   /// Sets the text of control id; nothing when there is no such control.
@@ -53,8 +55,6 @@ class CWnd : public CCmdTarget {
 
   /// Runs DoDataExchange in the given direction; gives TRUE when it completed.
   BOOL UpdateData(BOOL saveAndValidate = TRUE);
-  /// Asks for the window to be painted again.
-  void Invalidate();
 
   const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
   static const MessageMap* ThisMessageMap();
@@ -72,8 +72,6 @@ class CWnd : public CCmdTarget {
   HWND m_hWnd = nullptr;
   HICON m_hIconBig = nullptr;
   HICON m_hIconSmall = nullptr;
-
-  friend class WindowBridge;
 };
 
 /// A drawing surface.
@@ -131,6 +129,4 @@ class CDialog : public CWnd {
   CWnd* m_pParentWnd;
   int m_nModalResult = -1;
   bool m_bEnded = false;
-
-  friend class WindowBridge;
 };

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 #include "classlib/cstring.h"
@@ -47,6 +48,9 @@ class DialogWidget : public QDialog {
   /// The event of the paint in progress, or null.
   QPaintEvent* CurrentPaint() const { return m_paint; }
   void DefaultPaint();
+
+  /// The control that takes the focus when the dialog opens.
+  QWidget* firstTabStop = nullptr;
 
   void reject() override;
   void accept() override;

@@ -34,7 +34,6 @@ class CRect : public RECT {
   CRect(LONG l, LONG t, LONG r, LONG b) : RECT{l, t, r, b} {}
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
-  operator RECT*() { return this; }  // NOLINT: passed where a RECT* is asked for
 };
 
 constexpr WPARAM MAKEWPARAM(UINT low, UINT high) { return (low & 0xFFFFu) | ((high & 0xFFFFu) << 16); }

@@ -1,0 +1,17 @@
+# A Debian package holding everything `cmake --install` installs: the request tool,
+# the reader, the request key setting, the desktop entry and the icon.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME talvenor)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Licence key request tool for QZ, and the reader of its request files")
+set(CPACK_PACKAGE_CONTACT "Talvenor maintainers <maintainers@talvenor.invalid>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The Qt and C++ run-time libraries become dependencies as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# One package with every install component, whichever subproject declared it.
+set(CPACK_DEB_COMPONENT_INSTALL OFF)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,93 @@
+#pragma once
+
+// What the window tests share: the window layer started once, the desktop seams
+// recorded and scripted, a temporary folder, and a modal run with a time limit.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "classlib/cstring.h"
+#include "machine/machine_tag.h"
+#include "ui/afxwin.h"
+#include "ui/qt_bridge.h"
+#include "ui/ui_hooks.h"
+
+namespace testsupport {
+
+/// Starts the window layer for the test program (once).
+void StartWindowLayer();
+
+/// Records every message box, file dialog and folder opening, and answers file
+/// dialogs from a queue of scripted answers (cancel when the queue is empty).
+/// Installs itself for its lifetime.
+class DesktopRecorder {
+ public:
+  DesktopRecorder();
+  ~DesktopRecorder();
+  DesktopRecorder(const DesktopRecorder&) = delete;
+  DesktopRecorder& operator=(const DesktopRecorder&) = delete;
+
+  std::vector<MessageBoxRequest> boxes;
+  std::vector<FileDialogRequest> fileDialogs;
+  std::deque<FileDialogAnswer> answers;
+  std::vector<CString> openedFolders;
+  /// Texts of the boxes in the order shown.
+  std::vector<CString> BoxTexts() const;
+
+ private:
+  MessageBoxPresenter m_previousBox;
+  FileDialogPresenter m_previousFile;
+  FolderOpener m_previousOpener;
+};
+
+/// A fresh folder under /tmp, removed with everything in it at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::filesystem::path& path() const { return m_path; }
+  CString Path(const std::string& name) const { return CString::FromUtf8((m_path / name).string()); }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+/// Runs dialog.DoModal() with script called once the dialog is up. After timeoutMs
+/// every nested dialog and box is closed, the dialog ends with -2 and the test fails.
+INT_PTR RunModal(CDialog& dialog, const std::function<void()>& script, int timeoutMs = 20000);
+
+/// Runs check every 20 ms until it gives true, inside whatever modal loop is running.
+void WhenReady(std::function<bool()> check);
+
+/// The dialog's control with that id.
+template <typename T>
+T* Control(CWnd& window, int id) {
+  return qobject_cast<T*>(window.GetDlgItem(id));
+}
+
+/// Activates window and waits until it has the keyboard, as after a nested box closed.
+bool Activate(QWidget* window);
+/// The widget with the keyboard focus.
+QWidget* Focused();
+/// Types text into the focused widget.
+void Type(const char* text);
+/// Presses one key at the focused widget.
+void Press(Qt::Key key);
+
+/// Reads, deciphers and loads a request file; empty when it cannot be read.
+std::unique_ptr<MachineTag> DecodeRequest(const std::filesystem::path& path);
+
+/// Compares the machine items of a request with those of this machine; the memory
+/// line is left out, since the free memory changes between two readings.
+void ExpectThisMachinesItems(const MachineTag& tag);
+
+}  // namespace testsupport
