@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the bench preset and runs every benchmark: the archive encoding, the
+# cipher and machine identification inside one process, the reader over 10,000
+# requests, and the request tool's start-up. Each is set against a floor measured in
+# the same run; the ratios are summed up at the end.
+# Usage: bench/run-all.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+cmake --preset bench >/dev/null
+cmake --build --preset bench
+build=$root/build/bench
+
+log=$(mktemp)
+trap 'rm -rf "$log"' EXIT
+{
+  echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) processors, $(free -g | awk '/^Mem:/ { print $2 }') GiB memory"
+  echo "system: $(uname -sr), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+} | tee "$log"
+
+failed=0
+run() {
+  "$@" 2>&1 | tee -a "$log" || { echo "run-all: $* failed" | tee -a "$log"; failed=1; }
+}
+run "$build/bin/talvenor-bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+run bench/reader.sh "$build"
+run bench/startup.sh "$build"
+
+echo
+echo "ratios against the floors measured in this run:"
+grep '^== ' "$log" || true
+exit "$failed"

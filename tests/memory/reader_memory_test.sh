@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The reader's peak resident memory for hostile requests of a few hundred bytes,
+# whose length prefixes claim gigabytes, stays within a few megabytes of its peak
+# for a normal request. Usage: reader_memory_test.sh READER FORGE PEAK_RSS
+set -euo pipefail
+if [ $# -ne 3 ]; then
+  echo "usage: $0 READER FORGE PEAK_RSS" >&2
+  exit 2
+fi
+reader=$1 forge=$2 peak=$3
+slack_kib=4096
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Plaintext pieces, little-endian as the archive stores them.
+head='00 00000000 01000000'            # leading byte, tag word, processor serial flag
+empty='FFFEFF00'                       # the empty UTF-16 string
+flag='01000000'
+filler=$(printf '41%.0s' $(seq 300))   # 300 bytes of text, far short of any claim
+abc='FFFEFF03610062006300'             # "abc"
+upto_array="$head $empty $flag $empty $flag $empty $flag $empty $empty $empty"
+
+declare -A hostile=(
+  # UTF-16 string, 32-bit length 0x7FFFFFFF: 4 GiB of text claimed
+  [utf16_len32]="$head FFFEFF FF FFFF FFFFFF7F $filler"
+  # UTF-16 string, 64-bit length 0x7FFFFFFF: 4 GiB claimed
+  [utf16_len64]="$head FFFEFF FF FFFF FFFFFFFF FFFFFF7F00000000 $filler"
+  # 8-bit string, 32-bit length 0xFFFFFFFE: 4 GiB claimed
+  [ansi_len32]="$head FF FFFF FEFFFFFF $filler"
+  # 8-bit string, 64-bit length 0x7FFFFFFF: 2 GiB claimed
+  [ansi_len64]="$head FF FFFF FFFFFFFF FFFFFF7F00000000 $filler"
+  # the name, after complete earlier items, claims 4 GiB
+  [late_string]="$head $empty $flag $empty $flag $empty $flag $empty FFFEFF FF FFFF FFFFFF7F $filler"
+  # string array of 0x7FFFFFFF elements, then twenty short strings
+  [array_count]="$upto_array FFFF FFFFFF7F $(printf "$abc%.0s" $(seq 20))"
+  # string array of 65534 elements, each claiming 4 GiB: the first ends the load
+  [array_of_claims]="$upto_array FEFF $(printf 'FFFEFFFFFFFFFFFFFF7F%.0s' $(seq 25))"
+)
+
+# Runs the reader on FILE, checks its exit status and, when given, that its error
+# says MESSAGE; prints its peak in KiB.
+peak_of() {
+  local file=$1 expected=$2 message=${3:-} kib status
+  "$peak" "$work/result" "$reader" "$file" >/dev/null 2>"$work/stderr"
+  read -r kib status <"$work/result"
+  if [ "$status" != "$expected" ] || { [ -n "$message" ] && ! grep -qF "$message" "$work/stderr"; }; then
+    echo "FAIL: for $(basename "$file") the reader gave status $status; expected $expected${message:+ with \"$message\"}. It said:" >&2
+    cat "$work/stderr" >&2
+    exit 1
+  fi
+  echo "$kib"
+}
+
+"$forge" normal "$work/normal.qrx"
+normal=0
+for _ in 1 2 3; do
+  kib=$(peak_of "$work/normal.qrx" 0)
+  [ "$kib" -gt "$normal" ] && normal=$kib
+done
+echo "normal request ($(stat -c %s "$work/normal.qrx") bytes): peak ${normal} KiB"
+
+failed=0
+for name in $(printf '%s\n' "${!hostile[@]}" | sort); do
+  # shellcheck disable=SC2086
+  "$forge" cipher "$work/$name.qrx" ${hostile[$name]}
+  # The load must stop at the end of the data, not for want of memory.
+  kib=$(peak_of "$work/$name.qrx" 1 "An attempt was made to access $work/$name.qrx past its end.")
+  bytes=$(stat -c %s "$work/$name.qrx")
+  verdict=ok
+  if [ "$kib" -gt $((normal + slack_kib)) ]; then
+    verdict="FAIL: more than ${slack_kib} KiB above the normal request"
+    failed=1
+  fi
+  printf '%s (%d bytes): peak %d KiB, %+d KiB against the normal request: %s\n' "$name" "$bytes" "$kib" $((kib - normal)) "$verdict"
+done
+exit "$failed"
