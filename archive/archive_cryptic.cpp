@@ -5,6 +5,9 @@
 #include "classlib/cmemfile.h"
 #include "classlib/messagebox.h"
 
+#include <algorithm>
+#include <vector>
+
 ArchiveCryptic::ArchiveCryptic() { FillKey(DefaultRequestKeyPath()); }
 
 ArchiveCryptic::ArchiveCryptic(const std::filesystem::path& keyFile) { FillKey(keyFile); }
@@ -37,18 +40,47 @@ int ArchiveCryptic::Store() {
   return 1;
 }
 
+namespace {
+
+// Adds (direction nonzero) or subtracts key[i] at bytes[i], for i below n.
+void Shift(BYTE* bytes, const BYTE* key, UINT n, int direction) {
+  if (direction) {
+    for (UINT i = 0; i < n; ++i) bytes[i] = static_cast<BYTE>(bytes[i] + key[i]);
+  } else {
+    for (UINT i = 0; i < n; ++i) bytes[i] = static_cast<BYTE>(bytes[i] - key[i]);
+  }
+}
+
+}  // namespace
+
 void ArchiveCryptic::Crypt(CFile* file, int direction) {
   file->SeekToBegin();
-  int p = 0;
-  const int keyLength = m_key.GetSize();
+  const UINT keyLength = static_cast<UINT>(m_key.GetSize());
+  const BYTE* key = m_key.data().data();
+  // A memory file is transformed where it lies, a whole key length at a time: each
+  // byte meets the key byte of its offset, as in the blocks below, without each
+  // block being copied out and back.
+  if (auto* memory = file->HasDirectBuffer() ? dynamic_cast<CMemFile*>(file) : nullptr) {
+    const auto length = static_cast<UINT>(memory->GetLength());
+    if (length && keyLength == 0) throw CInvalidArgException();
+    BYTE* bytes = memory->WriteWindow(length);
+    for (UINT done = 0; done < length; done += keyLength) {
+      Shift(bytes + done, key, std::min(keyLength, length - done), direction);
+    }
+    memory->CommitWrite(length);
+    return;
+  }
+  // The key, then its first bytes again, so that the key bytes of any block lie
+  // side by side whatever the key position.
+  std::vector<BYTE> run(key, key + keyLength);
+  for (UINT i = 0; keyLength && i < sizeof m_buffer; ++i) run.push_back(key[i % keyLength]);
+  UINT p = 0;
   UINT n;
   do {
     n = file->Read(m_buffer, sizeof m_buffer);
-    for (UINT i = 0; i < n; ++i) {
-      const BYTE k = m_key.GetAt(p);  // raises CInvalidArgException outside the key
-      m_buffer[i] = static_cast<BYTE>(direction ? m_buffer[i] + k : m_buffer[i] - k);
-      p = p + 1 > keyLength - 1 ? 0 : p + 1;
-    }
+    if (n && keyLength == 0) throw CInvalidArgException();  // no key position lies within an empty key
+    Shift(m_buffer, run.data() + p, n, direction);
+    if (n) p = (p + n) % keyLength;
     file->Seek(-static_cast<LONGLONG>(n), CFile::current);
     file->Write(m_buffer, n);
   } while (n == sizeof m_buffer);

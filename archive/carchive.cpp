@@ -136,7 +136,17 @@ void CArchive::Flush() {
 
 void CArchive::Close() {
   if (!m_pFile) return;
-  Flush();
+  if (m_pMemFile) {
+    // Commit only: a new window would grow the storage for bytes that never come.
+    const UINT used = static_cast<UINT>(m_lpBufCur - m_lpBufStart);
+    if (IsStoring()) {
+      m_pMemFile->CommitWrite(used);
+    } else {
+      m_pMemFile->CommitRead(used);
+    }
+  } else {
+    Flush();
+  }
   m_pFile = nullptr;
 }
 
@@ -183,8 +193,16 @@ void CArchive::Write(const void* data, UINT count) {
   Flush();
   const UINT direct = count / m_nBufSize * m_nBufSize;
   if (direct) {
-    m_pFile->Write(in, direct);
-    if (m_pMemFile) NewWindow();
+    if (m_pMemFile && direct <= 0xFFFFFFFFu - m_nBufSize) {
+      // One growth of the storage for the direct bytes and the window behind them.
+      BYTE* window = m_pMemFile->WriteWindow(direct + m_nBufSize);
+      std::memcpy(window, in, direct);
+      m_pMemFile->CommitWrite(direct);
+      NewWindow();
+    } else {
+      m_pFile->Write(in, direct);
+      if (m_pMemFile) NewWindow();
+    }
     in += direct;
     count -= direct;
   }
@@ -358,6 +376,13 @@ CArchive& CArchive::operator>>(CString& value) {
     if (length * 2 > 0xFFFFFFFFull) throw CInvalidArgException();
     std::u16string text;
     ULONGLONG left = length * 2;
+    // A memory file that already holds the whole text gives it in one piece.
+    if (m_pMemFile && left > kTextPiece && left <= static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur)) {
+      WithMemoryException([&] { text.resize(length); });
+      ReadExact(text.data(), static_cast<UINT>(left));
+      UnitsFromLittleEndian(text.data(), length);
+      left = 0;
+    }
     while (left > 0) {
       const UINT piece = static_cast<UINT>(std::min<ULONGLONG>(left, kTextPiece));
       const size_t old = text.size();

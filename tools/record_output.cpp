@@ -24,10 +24,12 @@ nlohmann::ordered_json PathValue(Utf16JsonText& text, const std::string* file) {
 
 std::string RandomNonce() {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device device;
+  // Seeded once: a random_device per record costs more than reading the record. The
+  // nonce need not be secret, only unlikely in the input; DumpJson checks that too.
+  static std::mt19937_64 generator{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
   std::string nonce;
-  for (int i = 0; i < 16; ++i) nonce += kAlphabet[pick(device)];
+  for (int i = 0; i < 16; ++i) nonce += kAlphabet[pick(generator)];
   return nonce;
 }
 

@@ -89,20 +89,47 @@ TEST_F(CrypticTest, WorkedExampleWithAThreeByteKey) {
   EXPECT_EQ(ToHex(Contents(file)), "F0 10 00 05 80");
 }
 
-TEST_F(CrypticTest, KeyPositionRunsOnAcrossBlocksAndWrapsAtTheKeyLength) {
+TEST_F(CrypticTest, AKeyShorterThanABlockRepeatsWithinEachBlock) {
   ArchiveCryptic writer(dir / "test.key");
-  for (size_t length : {0, 1, 99, 100, 101, 200, 394, 450, 1000}) {
-    const Bytes plain = Pattern(length);
-    CMemFile file;
+  writer.m_key.RemoveAll();
+  for (int b : {0x20, 0x01, 0xFF}) writer.m_key.Add(static_cast<BYTE>(b));
+  const BYTE key[] = {0x20, 0x01, 0xFF};
+  for (bool direct : {true, false}) {
+    const Bytes plain = Pattern(250);
+    CMemFile memory;
+    PlainMemFile plainFile;
+    CMemFile& file = direct ? memory : plainFile;
     FillFile(file, plain);
     writer.Crypt(&file, 1);
     const Bytes enciphered = Contents(file);
-    ASSERT_EQ(enciphered.size(), length);
-    for (size_t i = 0; i < length; ++i) {
-      ASSERT_EQ(enciphered[i], static_cast<BYTE>(plain[i] + TestKeyByte(i % 394))) << "offset " << i;
+    for (size_t i = 0; i < plain.size(); ++i) {
+      ASSERT_EQ(enciphered[i], static_cast<BYTE>(plain[i] + key[i % 3])) << "offset " << i << " direct " << direct;
     }
-    writer.Crypt(&file, 0);
-    EXPECT_EQ(Contents(file), plain) << length;
+  }
+}
+
+TEST_F(CrypticTest, KeyPositionRunsOnAcrossBlocksAndWrapsAtTheKeyLength) {
+  // Over a memory file the bytes are changed where they lie; over any other file
+  // they pass through the 100-byte buffer. Both must give every offset its key byte.
+  ArchiveCryptic writer(dir / "test.key");
+  for (bool direct : {true, false}) {
+    for (size_t length : {0, 1, 99, 100, 101, 200, 393, 394, 395, 450, 1000}) {
+      const Bytes plain = Pattern(length);
+      CMemFile memory;
+      PlainMemFile plainFile;
+      CMemFile& file = direct ? memory : plainFile;
+      FillFile(file, plain);
+      writer.Crypt(&file, 1);
+      EXPECT_EQ(file.GetPosition(), length);
+      const Bytes enciphered = Contents(file);
+      ASSERT_EQ(enciphered.size(), length);
+      for (size_t i = 0; i < length; ++i) {
+        ASSERT_EQ(enciphered[i], static_cast<BYTE>(plain[i] + TestKeyByte(i % 394)))
+            << "offset " << i << (direct ? " in place" : " through the buffer");
+      }
+      writer.Crypt(&file, 0);
+      EXPECT_EQ(Contents(file), plain) << length;
+    }
   }
 }
 
@@ -118,9 +145,12 @@ TEST_F(CrypticTest, EncipheringTwiceAddsTheKeyTwice) {
 TEST_F(CrypticTest, AKeyPositionOutsideTheKeyRaisesInvalidArgument) {
   ArchiveCryptic writer(dir / "test.key");
   writer.m_key.RemoveAll();
-  CMemFile file;
-  FillFile(file, Hex("01"));
-  EXPECT_THROW(writer.Crypt(&file, 1), CInvalidArgException);
+  CMemFile memory;
+  FillFile(memory, Hex("01"));
+  EXPECT_THROW(writer.Crypt(&memory, 1), CInvalidArgException);
+  PlainMemFile plain;
+  FillFile(plain, Hex("01"));
+  EXPECT_THROW(writer.Crypt(&plain, 1), CInvalidArgException);
 }
 
 // Counts the bytes of every write to disk.
