@@ -26,8 +26,11 @@ class ArchiveCryptic {
   /// leave an existing target as it was.
   int Store();
 
-  /// Enciphers (nonzero direction) or deciphers the whole contents of file in place,
-  /// in blocks of 100 bytes, the key position running on across the blocks.
+  /// Enciphers (nonzero direction) or deciphers the whole contents of file in place:
+  /// the byte at offset i meets key byte i modulo the key length, and the position
+  /// ends at the end of the data. Other files pass through m_buffer in blocks of 100
+  /// bytes, the key position running on across them; a memory file is changed where
+  /// its bytes lie. An empty key raises CInvalidArgException at the first byte.
   void Crypt(CFile* file, int direction);
 
   CString m_strPathName;
