@@ -111,42 +111,35 @@ void CArchive::CheckLoading() const {
   if (!IsLoading()) throw CArchiveException(CArchiveException::writeOnly, m_strFileName);
 }
 
-void CArchive::Flush() {
-  if (!m_pFile) return;
+void CArchive::PassPending() {
   const UINT used = static_cast<UINT>(m_lpBufCur - m_lpBufStart);
-  if (IsStoring()) {
-    if (m_pMemFile) {
-      m_pMemFile->CommitWrite(used);
-      NewWindow();
-    } else {
-      m_pFile->Write(m_lpBufStart, used);
-      m_lpBufCur = m_lpBufStart;
-    }
-  } else {
-    if (m_pMemFile) {
-      m_pMemFile->CommitRead(used);
-      NewWindow();
-    } else {
-      const auto unconsumed = static_cast<LONGLONG>(m_lpBufMax - m_lpBufCur);
-      if (unconsumed) m_pFile->Seek(-unconsumed, CFile::current);
-      m_lpBufCur = m_lpBufMax = m_lpBufStart;
-    }
-  }
-}
-
-void CArchive::Close() {
-  if (!m_pFile) return;
   if (m_pMemFile) {
-    // Commit only: a new window would grow the storage for bytes that never come.
-    const UINT used = static_cast<UINT>(m_lpBufCur - m_lpBufStart);
     if (IsStoring()) {
       m_pMemFile->CommitWrite(used);
     } else {
       m_pMemFile->CommitRead(used);
     }
+    m_lpBufStart = m_lpBufCur;
+  } else if (IsStoring()) {
+    m_pFile->Write(m_lpBufStart, used);
+    m_lpBufCur = m_lpBufStart;
   } else {
-    Flush();
+    const auto unconsumed = static_cast<LONGLONG>(m_lpBufMax - m_lpBufCur);
+    if (unconsumed) m_pFile->Seek(-unconsumed, CFile::current);
+    m_lpBufCur = m_lpBufMax = m_lpBufStart;
   }
+}
+
+void CArchive::Flush() {
+  if (!m_pFile) return;
+  PassPending();
+  if (m_pMemFile) NewWindow();
+}
+
+void CArchive::Close() {
+  if (!m_pFile) return;
+  // No new window over a memory file: it would grow the storage for bytes that never come.
+  PassPending();
   m_pFile = nullptr;
 }
 

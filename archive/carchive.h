@@ -66,6 +66,9 @@ class CArchive {
   /// Delivers exactly count bytes or raises cause 3.
   void ReadExact(void* data, UINT count);
   void NewWindow();
+  /// Store: hands the bytes stored since the last flush to the file. Load: leaves the
+  /// file just behind the last byte consumed. Afterwards nothing is pending.
+  void PassPending();
 
   CFile* m_pFile;
   UINT m_nMode;

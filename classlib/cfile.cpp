@@ -107,7 +107,7 @@ ULONGLONG CFile::GetLength() const {
 }
 
 ULONGLONG CFile::GetPosition() const {
-  off_t pos = IsOpen() ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
+  off_t pos = IsOpen() ? FileOps::Current().Seek(m_fd, 0, SEEK_CUR) : -1;
   if (pos < 0) throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
   return static_cast<ULONGLONG>(pos);
 }
