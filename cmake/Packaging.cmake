@@ -15,5 +15,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # One package with every install component, whichever subproject declared it.
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 set(CPACK_STRIP_FILES ON)
-include(${PROJECT_SOURCE_DIR}/packaging/Debian.cmake)
+# The manual page of the reader is made by running the built reader, so the Debian
+# additions need a native Linux build.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
+  include(${PROJECT_SOURCE_DIR}/packaging/Debian.cmake)
+endif()
 include(CPack)
