@@ -55,7 +55,8 @@ list(APPEND _pkg_files ${_pkg_out}/talvenor-read.1.gz)
 install(FILES ${_pkg_out}/talvenor-read.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 if(TALVENOR_BUILD_UI)
-  _talvenor_gzip(${_pkg_src}/talvenor.1 ${_pkg_out}/talvenor.1.gz)
+  configure_file(${_pkg_src}/talvenor.1.in ${_pkg_out}/talvenor.1 @ONLY)
+  _talvenor_gzip(${_pkg_out}/talvenor.1 ${_pkg_out}/talvenor.1.gz)
   list(APPEND _pkg_files ${_pkg_out}/talvenor.1.gz)
   install(FILES ${_pkg_out}/talvenor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
