@@ -154,6 +154,51 @@ TEST_F(CrypticTest, AKeyPositionOutsideTheKeyRaisesInvalidArgument) {
   EXPECT_THROW(writer.Crypt(&plain, 1), CInvalidArgException);
 }
 
+// A memory file enciphers where it lies in pieces that start at key byte 0. The
+// lengths here are only planned, never allocated: beyond 4 GiB a 32-bit count of
+// bytes done wraps and would never reach the end.
+TEST(KeyAlignedPieces, CoverAnyLengthAFileCanHold) {
+  constexpr ULONGLONG kUintMax = 0xFFFFFFFFull;
+  struct Case {
+    ULONGLONG length;
+    UINT keyLength;
+  } cases[] = {
+      {1, 394},
+      {394 * 3 + 5, 394},
+      {kUintMax - 87, 394},  // the longest a 32-bit count of bytes done covers with this key
+      {kUintMax - 86, 394},
+      {kUintMax, 394},
+      {kUintMax + 1, 394},
+      {(1ull << 33) + 12345, 394},
+      {1ull << 40, 394},
+      {kUintMax + 2, 1},
+      {kUintMax + 2, 0x80000001u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.length << " bytes, key of " << c.keyLength);
+    const ULONGLONG most = kUintMax / c.keyLength * c.keyLength;
+    ULONGLONG next = 0;
+    size_t pieces = 0;
+    ForEachKeyAlignedPiece(c.length, c.keyLength, [&](ULONGLONG start, UINT count) {
+      ++pieces;
+      ASSERT_EQ(start, next);
+      ASSERT_EQ(start % c.keyLength, 0u);
+      ASSERT_GT(count, 0u);
+      ASSERT_LE(count, most);
+      ASSERT_LT(pieces, 1u << 20) << "does not end";
+      next = start + count;
+      if (next < c.length) {
+        ASSERT_EQ(count, most);
+      }
+    });
+    EXPECT_EQ(next, c.length);
+    EXPECT_EQ(pieces, (c.length + most - 1) / most);
+  }
+  size_t visits = 0;
+  ForEachKeyAlignedPiece(0, 0, [&](ULONGLONG, UINT) { ++visits; });
+  EXPECT_EQ(visits, 0u);
+}
+
 // Counts the bytes of every write to disk.
 struct WriteRecorder : FileOps {
   std::vector<size_t> writes;
