@@ -203,10 +203,14 @@ void CArchive::Write(const void* data, UINT count) {
   m_lpBufCur += count;
 }
 
+void CArchive::CheckStringUnits(ULONGLONG units) {
+  if (units > 0x7FFFFFFFu) throw CInvalidArgException();  // 2 * units must fit 32 bits
+}
+
 CArchive& CArchive::operator<<(const CString& value) {
   CheckStoring();
   const size_t n = value.str().size();
-  if (n > 0xFFFFFFFEu) throw CInvalidArgException();
+  CheckStringUnits(n);
   *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFE);
   if (n < 0xFF) {
     *this << static_cast<BYTE>(n);
@@ -366,7 +370,7 @@ CArchive& CArchive::operator>>(CString& value) {
   }
 
   if (wide) {
-    if (length * 2 > 0xFFFFFFFFull) throw CInvalidArgException();
+    CheckStringUnits(length);
     std::u16string text;
     ULONGLONG left = length * 2;
     // A memory file that already holds the whole text gives it in one piece.

@@ -50,6 +50,27 @@ TEST(ArchiveStore, TextIsStoredUnitForUnit) {
   EXPECT_EQ(ToHex(Stored([](CArchive& ar) { ar << CString(u"abc"); })), "FF FE FF 03 61 00 62 00 63 00");
 }
 
+// A string of 2^31 units is 4 GiB, too large to build here; the bound storing checks
+// is shown at its edge instead, and against what loading accepts: storing must not
+// write a prefix that loading refuses, nor cut the byte count to 32 bits.
+TEST(ArchiveStore, TheLongestStringIsTheLongestThatLoads) {
+  EXPECT_NO_THROW(CArchive::CheckStringUnits(0));
+  EXPECT_NO_THROW(CArchive::CheckStringUnits(0x7FFFFFFF));
+  for (ULONGLONG units : {0x80000000ull, 0xFFFFFFFEull, 0xFFFFFFFFull, 0x100000000ull, 1ull << 63, ~0ull}) {
+    EXPECT_THROW(CArchive::CheckStringUnits(units), CInvalidArgException) << units;
+  }
+  auto load = [](const char* head) {
+    CMemFile file;
+    FillFile(file, Hex(head));
+    CArchive ar(&file, CArchive::load);
+    CString s;
+    ar >> s;
+  };
+  // 0x7FFFFFFF units claimed: past the bound check, the missing text ends the data.
+  EXPECT_THROW(load("FF FE FF FF FF FF FF FF FF 7F"), CArchiveException);
+  EXPECT_THROW(load("FF FE FF FF FF FF 00 00 00 80"), CInvalidArgException);
+}
+
 TEST(ArchiveStore, Counts) {
   struct Case {
     DWORD count;
