@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "archive/iconv_descriptor.h"
 #include "archive_test_util.h"
 
 namespace {
@@ -252,6 +253,20 @@ TEST(ArchiveLoad, HugeClaimedLengthsFailWithoutReservingThatMuch) {
   CArchive ar(&file, CArchive::load);
   CString s;
   EXPECT_THROW(ar >> s, CInvalidArgException);
+}
+
+// 8-bit text needs the system's CP1252 conversion; where a conversion is missing
+// that is what is reported, not a lack of memory.
+TEST(ArchiveLoad, AMissingConversionIsReportedAsMissing) {
+  try {
+    IconvDescriptor cd("UTF-16LE", "TALVENOR-NO-SUCH-PAGE");
+    ADD_FAILURE() << "opened a conversion that does not exist";
+  } catch (const CConversionException& e) {
+    CString msg;
+    ASSERT_TRUE(e.GetErrorMessage(msg));
+    EXPECT_EQ(msg, CString(u"The conversion from code page TALVENOR-NO-SUCH-PAGE is not available."));
+  }
+  EXPECT_NO_THROW(IconvDescriptor("UTF-16LE", "CP1252"));
 }
 
 TEST(ArchiveLoad, HostileArrayCountsFailOnTheData) {
