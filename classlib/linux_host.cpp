@@ -155,6 +155,38 @@ std::string ReadOsRelease(const std::filesystem::path& root, std::string* why) {
   return {};
 }
 
+std::optional<ULONGLONG> ParseMemAvailable(std::string_view meminfo) {
+  constexpr std::string_view kKey = "MemAvailable:";
+  size_t start = 0;
+  while (start < meminfo.size()) {
+    size_t end = meminfo.find('\n', start);
+    if (end == std::string_view::npos) end = meminfo.size();
+    std::string_view line = meminfo.substr(start, end - start);
+    start = end + 1;
+    if (line.substr(0, kKey.size()) != kKey) continue;
+    line.remove_prefix(kKey.size());
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    ULONGLONG kib = 0;
+    size_t digits = 0;
+    for (; digits < line.size() && line[digits] >= '0' && line[digits] <= '9'; ++digits) {
+      const unsigned d = static_cast<unsigned>(line[digits] - '0');
+      if (kib > (~0ull / 1024 - d) / 10) return std::nullopt;
+      kib = kib * 10 + d;
+    }
+    if (digits == 0 || line.substr(digits) != " kB") return std::nullopt;
+    return kib * 1024;
+  }
+  return std::nullopt;
+}
+
+std::string ReadMemInfo(const std::filesystem::path& root) {
+  std::ifstream in(root / "proc/meminfo", std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return in.bad() ? std::string() : text.str();
+}
+
 void CopyServicePackText(std::string_view utf8, char16_t (&out)[128]) {
   const CString wide = CString::FromUtf8(utf8);
   size_t n = std::min<size_t>(static_cast<size_t>(wide.GetLength()), std::size(out) - 1);
