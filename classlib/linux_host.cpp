@@ -10,6 +10,29 @@
 #include <limits>
 #include <system_error>
 
+namespace {
+
+// The whole text of a small system file; err is the system's error number, 0 on success.
+std::string ReadTextFile(const std::filesystem::path& path, int& err) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  err = fd < 0 ? errno : 0;
+  while (fd >= 0 && err == 0) {
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+      continue;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  if (fd >= 0) ::close(fd);
+  return text;
+}
+
+}  // namespace
+
 bool HasDeviceLink(const std::filesystem::path& sysRoot, const std::string& name) {
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(sysRoot / "class" / "net" / name / "device", ec);
@@ -130,20 +153,8 @@ std::string ReadOsRelease(const std::filesystem::path& root, std::string* why) {
   std::string failure;  // the first reason other than a missing file
   for (const char* name : {"etc/os-release", "usr/lib/os-release"}) {
     const std::filesystem::path path = root / name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    int err = fd < 0 ? errno : 0;
-    std::string text;
-    while (fd >= 0 && err == 0) {
-      char buffer[4096];
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno != EINTR) err = errno;
-        continue;
-      }
-      text.append(buffer, static_cast<size_t>(n));
-    }
-    if (fd >= 0) ::close(fd);
+    int err = 0;
+    std::string text = ReadTextFile(path, err);
     if (err == 0) return text;
     if (err != ENOENT && failure.empty()) failure = path.string() + " cannot be read: " + std::strerror(err);
   }
@@ -180,11 +191,9 @@ std::optional<ULONGLONG> ParseMemAvailable(std::string_view meminfo) {
 }
 
 std::string ReadMemInfo(const std::filesystem::path& root) {
-  std::ifstream in(root / "proc/meminfo", std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return in.bad() ? std::string() : text.str();
+  int err = 0;
+  std::string text = ReadTextFile(root / "proc/meminfo", err);
+  return err == 0 ? text : std::string();
 }
 
 void CopyServicePackText(std::string_view utf8, char16_t (&out)[128]) {
