@@ -420,7 +420,7 @@ TEST_F(TempDir, ReplaceFileWritesInPlaceOnlyWhereANewFileCannotMatchTheOld) {
       {FailingOps::kOpen, 1, EACCES, true},   // the folder refuses the temporary file
       {FailingOps::kOpen, 1, EPERM, true},    // likewise, for a folder that may not change
       {FailingOps::kFchmod, 1, EPERM, true},  // the new file cannot have the old mode
-      {FailingOps::kFchown, 0, EPERM, false}, // owner and group are kept only where allowed
+      {FailingOps::kFchown, 0, EPERM, false},  // owner and group are kept only where allowed
   };
   const fs::path target = dir / "r.qrx";
   for (const auto& c : cases) {
