@@ -337,6 +337,30 @@ TEST_F(CrypticTest, AFailureAfterTheOpenLeavesAnExistingFileAsItWas) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(CrypticTest, RewritingARequestChangesNothingButItsContents) {
+  // A private request reached through a link: the link, the mode and the file's
+  // other name all stay, and the contents are those of a request written afresh.
+  std::ofstream(dir / "private.qrx") << "the old request";
+  ASSERT_EQ(::chmod((dir / "private.qrx").c_str(), 0600), 0);
+  fs::create_symlink("private.qrx", dir / "r.qrx");
+  RawRecord record(Pattern(450));
+  auto store = [&](const fs::path& path) {
+    ArchiveCryptic writer(dir / "test.key");
+    writer.m_strPathName = CString::FromUtf8(path.string());
+    writer.m_pObject = &record;
+    EXPECT_EQ(writer.Store(), 1);
+  };
+  store(dir / "r.qrx");
+  store(dir / "fresh.qrx");
+  EXPECT_TRUE(fs::is_symlink(dir / "r.qrx"));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "private.qrx").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadAll(dir / "private.qrx"), ReadAll(dir / "fresh.qrx"));
+  EXPECT_EQ(EntryCount(), 4u);  // the key, the link, the file and the fresh request
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(CrypticTest, KeySettingProblemsNameTheFileAndWhatIsWrong) {
   auto write = [&](const std::string& name, const std::string& text) {
     std::ofstream(dir / name) << text;
