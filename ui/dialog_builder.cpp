@@ -48,6 +48,52 @@ Qt::Alignment StaticAlignment(DWORD style) {
   }
 }
 
+/// True for a control whose template text is not shown as its caption: an edit
+/// field's text is its content, and a button without text shows none.
+bool LacksOwnCaption(const DialogControlTemplate& c) {
+  if (c.windowClass == kEditClass) return true;
+  return c.windowClass == kButtonClass && (c.style & BS_TYPEMASK) != BS_GROUPBOX && c.text.IsEmpty();
+}
+
+bool IsTextLabel(const DialogControlTemplate& c) { return c.windowClass == kStaticClass && !c.text.IsEmpty(); }
+
+/// For each control, the index of the static text that names it, or -1. A control
+/// that can take the focus but shows no caption of its own is named, as the Windows
+/// dialog manager names it, after the static text right before it in the template.
+/// A template may also list its labels after the fields, to keep them out of the
+/// way of the tab order (the request dialog does); a control that has no static
+/// text right before it is then named after the nearest free static text on its
+/// line to its left: one whose vertical extent overlaps the control's and that
+/// ends at or before the control's left edge. Each static text names one control.
+std::vector<int> LabelsOf(const std::vector<DialogControlTemplate>& controls) {
+  const int count = static_cast<int>(controls.size());
+  std::vector<int> label(controls.size(), -1);
+  std::vector<bool> taken(controls.size(), false);
+  for (int i = 1; i < count; ++i) {
+    if (LacksOwnCaption(controls[i]) && IsTextLabel(controls[i - 1]) && !taken[i - 1]) {
+      label[i] = i - 1;
+      taken[i - 1] = true;
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    const DialogControlTemplate& c = controls[i];
+    if (label[i] != -1 || !LacksOwnCaption(c)) continue;
+    int best = -1;
+    for (int j = 0; j < count; ++j) {
+      const DialogControlTemplate& s = controls[j];
+      if (taken[j] || !IsTextLabel(s)) continue;
+      const bool sameLine = s.y < c.y + c.cy && c.y < s.y + s.cy;
+      const bool toTheLeft = s.x + s.cx <= c.x;
+      if (sameLine && toTheLeft && (best == -1 || s.x + s.cx > controls[best].x + controls[best].cx)) best = j;
+    }
+    if (best != -1) {
+      label[i] = best;
+      taken[best] = true;
+    }
+  }
+  return label;
+}
+
 }  // namespace
 
 DialogWidget* BuildDialogWidget(const DialogTemplate& tpl, CWnd* window, std::function<void(int)> end, QWidget* owner) {
@@ -110,6 +156,13 @@ DialogWidget* BuildDialogWidget(const DialogTemplate& tpl, CWnd* window, std::fu
       control->setFocusPolicy(untabbed);
     }
     created.push_back(control);
+  }
+  // A label becomes the buddy of the control it names: Qt then gives the control the
+  // label's text, without its mnemonic marks, as its accessible name, relates the two
+  // for screen readers, and lets a mnemonic in the label move the focus to it.
+  const std::vector<int> labels = LabelsOf(tpl.controls);
+  for (size_t i = 0; i < labels.size(); ++i) {
+    if (labels[i] != -1) static_cast<QLabel*>(created[static_cast<size_t>(labels[i])])->setBuddy(created[i]);
   }
   // The first control of the template lies on top, as the later ones were placed beneath it.
   for (QWidget* control : created) control->lower();
