@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "CONTROL Edit 40 70 25 80 14" + std::string(kEdit) +
                       "CONTROL Button -1 0 0 190 60 WS_CHILD|WS_VISIBLE|BS_GROUPBOX 0 0 \"Box\"\n",
                   {{1, "Go"}, {3, "Pick"}, {40, ""}}}),
-    [](const ::testing::TestParamInfo<NamesCase>& info) {
-      std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<NamesCase>& param) {
+      std::string name = param.param.what;
       for (char& ch : name) {
         if (ch == ' ') ch = '_';
       }
