@@ -8,7 +8,7 @@
 #include <QUrl>
 
 #include "ui/cwnd.h"
-#include "ui/qt_bridge.h"
+#include "ui/qt_text.h"
 
 namespace {
 
