@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
