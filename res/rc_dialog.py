@@ -11,7 +11,8 @@ and IDCANCEL; style names are passed on as they are, so the window layer's own t
 of style bits decides what they mean.
 
 The script is read as the resource compiler reads it, with these limits: the dialog
-statement uses only generic CONTROL statements with every style written out (the
+statement uses only generic CONTROL statements with the class as an ordinal (a
+number or a #define of the script or header) and every style written out (the
 implied styles of LTEXT, EDITTEXT and the like, and NOT, are refused), FONT gives all
 five operands, and the language comes from the LANGUAGE statement before the dialog or
 inside it. Anything else makes the step fail with the line it stopped at."""
@@ -21,7 +22,9 @@ import sys
 
 BUILT_IN = {"IDOK": 1, "IDCANCEL": 2, "LANG_ENGLISH": 0x09, "SUBLANG_ENGLISH_US": 0x01,
             "LANG_NEUTRAL": 0x00, "SUBLANG_NEUTRAL": 0x00, "SUBLANG_DEFAULT": 0x01}
-CLASSES = {"button": "Button", "edit": "Edit", "static": "Static"}
+# The predefined classes, given as ordinals: windres stores a quoted class name as a
+# text, which the dialog manager would look up as a registered class.
+CLASSES = {0x0080: "Button", 0x0081: "Edit", 0x0082: "Static"}
 
 TOKEN = re.compile(r"""
     (?P<space>[ \t\r]+) | (?P<newline>\n) | (?P<comment>//[^\n]*|/\*.*?\*/)
@@ -167,7 +170,7 @@ def read_symbols(header):
 
 
 def convert(script, header, dialog_id):
-    r = Reader(list(tokens(script)), read_symbols(header))
+    r = Reader(list(tokens(script)), read_symbols(header + "\n" + script))
     language, depth = 0, 0
     while r.peek()[0] != "end":
         kind, value, _ = r.peek()
@@ -236,10 +239,10 @@ def dialog(r, dialog_id, language):
         r.comma()
         control_id = r.number()
         r.comma()
-        window_class = r.text()
-        if window_class.lower() not in CLASSES:
+        window_class = r.number()
+        if window_class not in CLASSES:
             r.i -= 1
-            r.fail(f"window class {window_class!r} is not a predefined one")
+            r.fail(f"window class {window_class:#x} is not one of 0x0080, 0x0081, 0x0082")
         r.comma()
         control_style = r.flags()
         geometry = []
@@ -254,7 +257,7 @@ def dialog(r, dialog_id, language):
                 r.take()
                 control_help = r.number()
         out.append("CONTROL {} {} {} {} {} {} {} {} {} {}".format(
-            CLASSES[window_class.lower()], control_id, *geometry, control_style, control_exstyle,
+            CLASSES[window_class], control_id, *geometry, control_style, control_exstyle,
             control_help, dlg_text(text)))
     return "\n".join(out) + "\n"
 
