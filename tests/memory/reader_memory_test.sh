@@ -93,7 +93,9 @@ for name in $(printf '%s\n' "${!amplifiers[@]}" | sort); do
   for mode in "" --json; do
     kib=$(peak_of "$work/$name.qrx" 1 "$work/$name.qrx cannot be read: holding and printing its record would take more memory")
     verdict=ok
-    if [ "$kib" -gt "$bound" ]; then
+    if [ "${TALVENOR_MEMORY_ABSOLUTE_BOUND:-1}" = 0 ]; then
+      verdict="not held to $bound KiB in an instrumented build"
+    elif [ "$kib" -gt "$bound" ]; then
       verdict="FAIL: more than 16 MiB plus 4 times the file's size ($bound KiB)"
       failed=1
     fi
