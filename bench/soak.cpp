@@ -14,6 +14,7 @@
 
 #include "archive/archive_cryptic.h"
 #include "archive/carchive.h"
+#include "archive/request_key.h"
 #include "classlib/cmemfile.h"
 #include "classlib/exceptions.h"
 #include "classlib/fileops.h"
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   try {
     ArchiveCryptic writer;
-    ArchiveCryptic reader;
+    const RequestKey readerKey = RequestKey::Load(DefaultRequestKeyPath());
     MachineTag tag;
     writer.m_strPathName = CString::FromUtf8(target.string());
     writer.m_pObject = &tag;
@@ -212,7 +213,8 @@ int main(int argc, char** argv) {
         MachineTag loaded;
         std::string reason;
         isNew = ReadRequestFile(target.string(), file, reason) &&
-                LoadRequest(reader, file, loaded, target.string(), reason) && SameTag(loaded, tag);
+                LoadRequest(std::span<const BYTE>(file.Data(), file.GetLength()), readerKey, loaded, target.string(),
+                            reason) && SameTag(loaded, tag);
       }
       if (!isOld && !isNew) {
         problem = "the target is neither the old file nor the complete new one";

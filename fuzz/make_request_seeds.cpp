@@ -1,20 +1,26 @@
-// Writes a few real request files, made with the request writer and the default key
-// setting, into the folder given: the fuzzer's seed corpus.
+// Writes a few real request files, encoded as the request writer encodes them with the
+// default key setting, into the folder given: the fuzzer's seed corpus.
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
-#include "archive/archive_cryptic.h"
+#include "archive/request_codec.h"
+#include "archive/request_key.h"
 #include "classlib/cstring.h"
 #include "machine/machine_tag.h"
 
 namespace {
 
-bool Write(ArchiveCryptic& cryptic, MachineTag& tag, const std::filesystem::path& path) {
-  cryptic.m_strPathName = CString::FromUtf8(path.string());
-  cryptic.m_pObject = &tag;
-  return cryptic.Store() == 1;
+// The request file for tag, as the request writer makes it.
+bool Write(const RequestKey& key, MachineTag& tag, const std::filesystem::path& path) {
+  const std::vector<BYTE> bytes = EncodeRequest(tag, key);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
 }
 
 void FillTypical(MachineTag& tag) {
@@ -39,15 +45,15 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   try {
     std::filesystem::create_directories(folder);
-    ArchiveCryptic cryptic;
+    const RequestKey key = RequestKey::Load(DefaultRequestKeyPath());
     bool ok = true;
 
     MachineTag defaults;
-    ok &= Write(cryptic, defaults, folder / "default.qrx");
+    ok &= Write(key, defaults, folder / "default.qrx");
 
     MachineTag typical;
     FillTypical(typical);
-    ok &= Write(cryptic, typical, folder / "typical.qrx");
+    ok &= Write(key, typical, folder / "typical.qrx");
 
     // Past one key length, with the word prefix and awkward code units.
     MachineTag awkward;
@@ -56,7 +62,7 @@ int main(int argc, char** argv) {
     awkward.m_strCpuSerial = u"2005419142-21862-0";
     awkward.m_strName = CString(std::u16string(300, u'n'));
     awkward.m_strCompany = CString(std::u16string{u'A', 0, 0x1F, 0xD800, 0xD83D, 0xDE00, 0xDC00, u'"'});
-    ok &= Write(cryptic, awkward, folder / "awkward.qrx");
+    ok &= Write(key, awkward, folder / "awkward.qrx");
 
     MachineTag absent;
     absent.m_bCpuSerial = absent.m_bMacAddress = absent.m_bVolumeSerial = 0;
@@ -64,7 +70,7 @@ int main(int argc, char** argv) {
     absent.m_astrSystemInfo.Add(u"1.00 gigabytes Total Physical Memory, 512.00 megabytes Avail. Physical Memory");
     absent.m_astrSystemInfo.Add(u"Windows NT/2000, v5.1.2600 Service Pack 3");
     absent.m_astrSystemInfo.Add(absent.m_strProcessor);
-    ok &= Write(cryptic, absent, folder / "absent-items.qrx");
+    ok &= Write(key, absent, folder / "absent-items.qrx");
     return ok ? 0 : 1;
   } catch (const std::exception& e) {
     std::cerr << argv[0] << ": " << e.what() << '\n';

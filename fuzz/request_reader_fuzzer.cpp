@@ -3,21 +3,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
-#include "archive/archive_cryptic.h"
-#include "classlib/cmemfile.h"
+#include "archive/request_codec.h"
+#include "archive/request_key.h"
 #include "machine/machine_tag.h"
 #include "tools/record_output.h"
 #include "tools/request_reader.h"
 
 namespace {
 
-void ReadAndPrint(ArchiveCryptic& cryptic, CMemFile& file) {
+void ReadAndPrint(std::span<const BYTE> bytes, const RequestKey& key) {
   static const std::string path = "fuzz-input.qrx";
   MachineTag tag;
   std::string reason;
-  if (LoadRequest(cryptic, file, tag, path, reason)) {
+  if (LoadRequest(bytes, key, tag, path, reason)) {
     RecordJson(tag, &path);
     RecordListing(tag, &path);
   } else {
@@ -29,19 +31,15 @@ void ReadAndPrint(ArchiveCryptic& cryptic, CMemFile& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The key setting beside the fuzzer, read once: the seeds are enciphered with it.
-  static ArchiveCryptic cryptic;
+  static const RequestKey key = RequestKey::Load(DefaultRequestKeyPath());
   if (size > UINT32_MAX) return 0;
+  const std::span<const BYTE> input(data, size);
 
   // The input as a request file.
-  CMemFile enciphered(1024);
-  enciphered.Write(data, static_cast<UINT>(size));
-  ReadAndPrint(cryptic, enciphered);
+  ReadAndPrint(input, key);
 
   // The input as the deciphered stream, so that mutations reach the archive's
   // structure directly: enciphered first, the reader deciphers it back.
-  CMemFile plain(1024);
-  plain.Write(data, static_cast<UINT>(size));
-  cryptic.Crypt(&plain, 1);
-  ReadAndPrint(cryptic, plain);
+  ReadAndPrint(Encipher(input, key), key);
   return 0;
 }

@@ -7,13 +7,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "archive/carchive.h"
+#include "archive/request_codec.h"
 #include "archive/request_key.h"
 #include "classlib/exceptions.h"
 #include "talvenor_version.h"
@@ -95,15 +97,11 @@ bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reaso
   }
 }
 
-bool LoadRequest(ArchiveCryptic& cryptic, CMemFile& file, MachineTag& tag, const std::string& path,
+bool LoadRequest(std::span<const BYTE> bytes, const RequestKey& key, MachineTag& tag, const std::string& path,
                  std::string& reason) {
+  ULONGLONG left = 0;
   try {
-    cryptic.Crypt(&file, 0);
-    file.SeekToBegin();
-    CArchive ar(&file, CArchive::load);
-    tag.Serialize(ar);
-    // Closing puts the file position just behind the last byte the record used.
-    ar.Close();
+    left = DecodeRequest(bytes, key, tag);
   } catch (const CArchiveException& e) {
     reason = CArchiveException::CauseMessage(e.m_cause, CString::FromUtf8(path)).ToUtf8();
     return false;
@@ -111,7 +109,6 @@ bool LoadRequest(ArchiveCryptic& cryptic, CMemFile& file, MachineTag& tag, const
     reason = path + " cannot be loaded: " + ExceptionText(e);
     return false;
   }
-  const ULONGLONG left = file.GetLength() - file.GetPosition();
   if (left != 0) {
     reason = path + ": " + std::to_string(left) + (left == 1 ? " byte" : " bytes") +
              " left over after the request; not a request made with this key?";
@@ -170,7 +167,7 @@ bool PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool
 // fixed needs, its peak stays within 16 MiB plus four times the file's size.
 std::size_t HeapAllowance(ULONGLONG fileBytes) { return 8 * 1024 * 1024 + 3 * static_cast<std::size_t>(fileBytes); }
 
-int ReadFiles(ArchiveCryptic& cryptic, const std::vector<std::string>& files, bool json, std::ostream& out,
+int ReadFiles(const RequestKey& key, const std::vector<std::string>& files, bool json, std::ostream& out,
               std::ostream& err) {
   int status = 0;
   bool first = true;
@@ -186,7 +183,7 @@ int ReadFiles(ArchiveCryptic& cryptic, const std::vector<std::string>& files, bo
       ok = ReadRequestFile(path, file, reason);
       if (ok) {
         LimitHeapGrowth(HeapAllowance(file.GetLength()));
-        ok = LoadRequest(cryptic, file, tag, name, reason);
+        ok = LoadRequest(std::span<const BYTE>(file.Data(), file.GetLength()), key, tag, name, reason);
       }
       if (ok) {
         printing = true;
@@ -276,13 +273,12 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
 
   if (machine) return DescribeMachine(json, out, err);
 
-  std::unique_ptr<ArchiveCryptic> cryptic;
+  std::optional<RequestKey> key;
   try {
-    cryptic = *keyOption ? std::make_unique<ArchiveCryptic>(std::filesystem::path(keyFile))
-                         : std::make_unique<ArchiveCryptic>();
+    key = RequestKey::Load(*keyOption ? std::filesystem::path(keyFile) : DefaultRequestKeyPath());
   } catch (const CException& e) {
     SayError(err, ExceptionText(e));
     return 2;
   }
-  return ReadFiles(*cryptic, files, json, out, err);
+  return ReadFiles(*key, files, json, out, err);
 }

@@ -8,10 +8,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "archive/archive_cryptic.h"
-#include "archive/carchive.h"
+#include "archive/request_codec.h"
 #include "archive/request_key.h"
-#include "classlib/cmemfile.h"
+#include "tests/support/expect_record.h"
 
 namespace testsupport {
 
@@ -50,16 +49,6 @@ std::vector<CString> DesktopRecorder::BoxTexts() const {
   std::vector<CString> texts;
   for (const MessageBoxRequest& box : boxes) texts.push_back(box.text);
   return texts;
-}
-
-TempFolder::TempFolder() {
-  char pattern[] = "/tmp/talvenor-app-XXXXXX";
-  if (::mkdtemp(pattern)) m_path = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
 }
 
 INT_PTR RunModal(CDialog& dialog, const std::function<void()>& script, int timeoutMs) {
@@ -133,19 +122,12 @@ const RequestKey& TestRequestKey() {
   return key;
 }
 
-std::unique_ptr<MachineTag> DecodeRequest(const std::filesystem::path& path) {
+std::unique_ptr<MachineTag> LoadRequestFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  CMemFile memory;
-  memory.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-  ArchiveCryptic cipher(DefaultRequestKeyPath());
-  cipher.Crypt(&memory, 0);
-  memory.SeekToBegin();
+  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), {}};
   auto tag = std::make_unique<MachineTag>();
-  CArchive ar(&memory, CArchive::load);
-  tag->Serialize(ar);
-  ar.Close();
+  EXPECT_EQ(DecodeRequest(bytes, TestRequestKey(), *tag), 0u) << "bytes left over in " << path;
   return tag;
 }
 
@@ -153,19 +135,14 @@ void ExpectThisMachinesItems(const MachineTag& tag) {
   MachineTag wanted;
   MachineTag here;
   here.Collect(wanted);
-  EXPECT_EQ(tag.m_nTagWord, 0);
-  EXPECT_EQ(tag.m_bCpuSerial, here.m_bCpuSerial);
-  EXPECT_EQ(tag.m_strCpuSerial, here.m_strCpuSerial);
-  EXPECT_EQ(tag.m_bSystemInfo, here.m_bSystemInfo);
-  EXPECT_EQ(tag.m_strProcessor, here.m_strProcessor);
-  EXPECT_EQ(tag.m_bMacAddress, here.m_bMacAddress);
-  EXPECT_EQ(tag.m_strMacAddress, here.m_strMacAddress);
-  EXPECT_EQ(tag.m_bVolumeSerial, here.m_bVolumeSerial);
-  EXPECT_EQ(tag.m_strVolumeSerial, here.m_strVolumeSerial);
   ASSERT_EQ(tag.m_astrSystemInfo.GetSize(), here.m_astrSystemInfo.GetSize());
   ASSERT_EQ(tag.m_astrSystemInfo.GetSize(), 3);
-  EXPECT_EQ(tag.m_astrSystemInfo[1], here.m_astrSystemInfo[1]);
-  EXPECT_EQ(tag.m_astrSystemInfo[2], here.m_astrSystemInfo[2]);
+  // What the user typed is the request's own, and so is the memory line.
+  here.m_strName = tag.m_strName;
+  here.m_strCompany = tag.m_strCompany;
+  here.m_astrSystemInfo[0] = tag.m_astrSystemInfo[0];
+  EXPECT_EQ(tag.m_nTagWord, 0);
+  ExpectSameRecord(tag, here);
   EXPECT_EQ(tag.m_astrSystemInfo[2], tag.m_strProcessor);
 }
 

@@ -3,7 +3,8 @@
 #include "archive/request_key.h"
 
 // What the window tests share: the window layer started once, the desktop seams
-// recorded and scripted, a temporary folder, and a modal run with a time limit.
+// recorded and scripted, a temporary folder (the shared one), and a modal run with a
+// time limit.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 
 #include "classlib/cstring.h"
 #include "machine/machine_tag.h"
+#include "tests/support/temp_folder.h"
 #include "ui/afxwin.h"
 #include "ui/dialog_widget.h"
 #include "ui/icon_image.h"
@@ -53,18 +55,6 @@ class DesktopRecorder {
   FolderOpener m_previousOpener;
 };
 
-/// A fresh folder under /tmp, removed with everything in it at the end.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::filesystem::path& path() const { return m_path; }
-  CString Path(const std::string& name) const { return CString::FromUtf8((m_path / name).string()); }
-
- private:
-  std::filesystem::path m_path;
-};
-
 /// Runs dialog.DoModal() with script called once the dialog is up. After timeoutMs
 /// every nested dialog and box is closed, the dialog ends with -2 and the test fails.
 INT_PTR RunModal(CDialog& dialog, const std::function<void()>& script, int timeoutMs = 20000);
@@ -90,8 +80,9 @@ void Press(Qt::Key key);
 /// The request key setting beside the test program, read once.
 const RequestKey& TestRequestKey();
 
-/// Reads, deciphers and loads a request file; empty when it cannot be read.
-std::unique_ptr<MachineTag> DecodeRequest(const std::filesystem::path& path);
+/// Reads a request file and decodes it with the key setting beside the test program;
+/// empty when it cannot be read. A record that leaves bytes over is a failure.
+std::unique_ptr<MachineTag> LoadRequestFile(const std::filesystem::path& path);
 
 /// Compares the machine items of a request with those of this machine; the memory
 /// line is left out, since the free memory changes between two readings.

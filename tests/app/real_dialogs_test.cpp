@@ -158,7 +158,7 @@ void ExpectSuccess(const Seen& seen, const std::filesystem::path& folder, const 
   ASSERT_EQ(seen.openedFolders.size(), 1u);
   EXPECT_EQ(seen.openedFolders[0], CString::FromUtf8(folder.string() + "/"));
 
-  const auto tag = DecodeRequest(folder / writtenName);
+  const auto tag = LoadRequestFile(folder / writtenName);
   ASSERT_TRUE(tag);
   EXPECT_EQ(tag->m_strName, u"Ann Example");
   EXPECT_EQ(tag->m_strCompany, u"Acme Ltd");

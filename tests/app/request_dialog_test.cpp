@@ -224,7 +224,7 @@ TEST_F(RequestDialog, EnterFromEitherFieldWritesTheRequest) {
     EXPECT_EQ(local.boxes[0].icon, MessageBoxIcon::Warning);
     EXPECT_EQ(local.boxes[0].owner, &dlg);
 
-    const auto tag = DecodeRequest(folder.path() / "ZEMRequest.qrx");
+    const auto tag = LoadRequestFile(folder.path() / "ZEMRequest.qrx");
     ASSERT_TRUE(tag);
     EXPECT_EQ(tag->m_strName, u"Ann Example");
     EXPECT_EQ(tag->m_strCompany, u"Acme Ltd");

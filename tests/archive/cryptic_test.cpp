@@ -15,6 +15,8 @@
 #include "classlib/fileops.h"
 #include "classlib/messagebox.h"
 #include "machine/machine_tag.h"
+#include "tests/support/scoped_seams.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -44,35 +46,27 @@ std::string ReadAll(const fs::path& p) {
 class CrypticTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/talvenor-cryptic-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-    std::ofstream key(dir / "test.key");
-    key << "# a key for tests\n";
+    std::string key = "# a key for tests\n";
     for (size_t i = 0; i < kRequestKeyLength; ++i) {
       char pair[4];
       std::snprintf(pair, sizeof pair, "%02x%c", TestKeyByte(i), i % 16 == 15 ? '\n' : ' ');
-      key << pair;
+      key += pair;
     }
-    previous = AfxSetMessageBoxHandler([this](const CString& text, UINT type, UINT help) {
-      boxes.push_back({text, type, help});
-      return IDOK;
-    });
+    m_temp.Write("test.key", key);
   }
-  void TearDown() override {
-    AfxSetMessageBoxHandler(std::move(previous));
-    FileOps::Install(nullptr);
-    fs::remove_all(dir);
-  }
-  size_t EntryCount() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+  size_t EntryCount() const { return m_temp.EntryCount(); }
 
   struct Box {
     CString text;
     UINT type, help;
   };
-  fs::path dir;
+  testsupport::TempFolder m_temp{"cryptic"};
+  const fs::path dir = m_temp.path();
   std::vector<Box> boxes;
-  MessageBoxHandler previous;
+  testsupport::ScopedMessageBoxHandler m_boxes{[this](const CString& text, UINT type, UINT help) {
+    boxes.push_back({text, type, help});
+    return IDOK;
+  }};
 };
 
 TEST_F(CrypticTest, WorkedExampleWithAThreeByteKey) {
@@ -221,9 +215,10 @@ TEST_F(CrypticTest, StoreWritesTheEncipheredRecordInBlocksOf100) {
     writer.m_strPathName = CString::FromUtf8((dir / "r.qrx").string());
     writer.m_pObject = &record;
     WriteRecorder recorder;
-    FileOps::Install(&recorder);
-    EXPECT_EQ(writer.Store(), 1);
-    FileOps::Install(nullptr);
+    {
+      testsupport::ScopedFileOps scope(&recorder);
+      EXPECT_EQ(writer.Store(), 1);
+    }
     EXPECT_EQ(recorder.writes, c.writes) << c.length;
     const std::string file = ReadAll(dir / "r.qrx");
     ASSERT_EQ(file.size(), c.length);
@@ -322,15 +317,14 @@ TEST_F(CrypticTest, AFailureAfterTheOpenLeavesAnExistingFileAsItWas) {
     writer.m_strPathName = CString::FromUtf8(target.string());
     writer.m_pObject = &record;
     FaultyOps ops(c.kind, c.n);
-    FileOps::Install(&ops);
     try {
+      testsupport::ScopedFileOps scope(&ops);
       writer.Store();
       ADD_FAILURE() << "no exception for kind " << c.kind << " call " << c.n;
     } catch (const CFileException& e) {
       EXPECT_EQ(e.m_cause, c.cause);
       EXPECT_EQ(e.m_strFileName.ToUtf8(), target.string());
     }
-    FileOps::Install(nullptr);
     EXPECT_EQ(ReadAll(target), "the old request") << "kind " << c.kind << " call " << c.n;
     EXPECT_EQ(EntryCount(), 2u) << "kind " << c.kind << " call " << c.n;
   }

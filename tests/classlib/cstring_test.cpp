@@ -10,6 +10,7 @@
 #include "classlib/cobject.h"
 #include "classlib/exceptions.h"
 #include "classlib/messagebox.h"
+#include "tests/support/scoped_seams.h"
 
 namespace {
 
@@ -178,13 +179,14 @@ TEST(Arrays, IndexErrorsRaiseInvalidArgument) {
 
 TEST(MessageBox, HandlerSeesEachTextAndType) {
   std::vector<std::pair<CString, UINT>> seen;
-  auto previous = AfxSetMessageBoxHandler([&](const CString& text, UINT type, UINT) {
-    seen.emplace_back(text, type);
-    return IDOK;
-  });
-  AfxMessageBox(u"first");
-  AfxMessageBox(u"second", MB_OK | MB_ICONWARNING);
-  AfxSetMessageBoxHandler(std::move(previous));
+  {
+    testsupport::ScopedMessageBoxHandler handler([&](const CString& text, UINT type, UINT) {
+      seen.emplace_back(text, type);
+      return IDOK;
+    });
+    AfxMessageBox(u"first");
+    AfxMessageBox(u"second", MB_OK | MB_ICONWARNING);
+  }
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], std::make_pair(CString(u"first"), MB_OK));
   EXPECT_EQ(seen[1], std::make_pair(CString(u"second"), UINT{0x30}));

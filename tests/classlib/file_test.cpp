@@ -17,6 +17,8 @@
 #include "classlib/cfile.h"
 #include "classlib/cmemfile.h"
 #include "classlib/fileops.h"
+#include "tests/support/scoped_seams.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -29,15 +31,10 @@ std::string ReadAll(const fs::path& p) {
 
 class TempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/talvenor-file-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  size_t EntryCount() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
-  CString Path(const std::string& name) const { return CString::FromUtf8((dir / name).string()); }
-  fs::path dir;
+  size_t EntryCount() const { return m_temp.EntryCount(); }
+  CString Path(const std::string& name) const { return m_temp.Path(name); }
+  testsupport::TempFolder m_temp{"file"};
+  const fs::path dir = m_temp.path();
 };
 
 // Makes one chosen call fail with a chosen error, passing every other call through.
@@ -82,11 +79,6 @@ struct FailingOps : FileOps {
     if (Hit(kReadlink)) return errno = err, -1;
     return FileOps::Readlink(path, buffer, size);
   }
-};
-
-struct OpsScope {
-  explicit OpsScope(FileOps* ops) { FileOps::Install(ops); }
-  ~OpsScope() { FileOps::Install(nullptr); }
 };
 
 TEST_F(TempDir, OpenRefusesPathsOfMaxPathCharactersOrMore) {
@@ -164,7 +156,7 @@ TEST_F(TempDir, ReplaceFileFailuresKeepTheOldFileAndRemoveTheTemporary) {
   for (const auto& c : cases) {
     std::ofstream(target, std::ios::trunc) << "old";
     FailingOps ops(c.call, c.n, c.err);
-    OpsScope scope(&ops);
+    testsupport::ScopedFileOps scope(&ops);
     CReplaceFile file;
     ASSERT_TRUE(file.Open(Path("r.qrx"), CFile::modeCreate | CFile::modeWrite));
     try {
@@ -428,7 +420,7 @@ TEST_F(TempDir, ReplaceFileWritesInPlaceOnlyWhereANewFileCannotMatchTheOld) {
     ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
     const ino_t inode = StatOf(target).st_ino;
     FailingOps ops(c.call, c.n, c.err);
-    OpsScope scope(&ops);
+    testsupport::ScopedFileOps scope(&ops);
     EXPECT_EQ(Replace(Path("r.qrx"), "new"), "") << "call " << c.call;
     EXPECT_EQ(ReadAll(target), "new") << "call " << c.call;
     EXPECT_EQ(StatOf(target).st_ino == inode, c.inPlace) << "call " << c.call;
@@ -448,7 +440,7 @@ TEST_F(TempDir, ReplaceFileOpenFailuresKeepTheOldFile) {
   for (const auto& c : cases) {
     std::ofstream(dir / "r.qrx", std::ios::trunc) << "old";
     FailingOps ops(c.call, 1, c.err);
-    OpsScope scope(&ops);
+    testsupport::ScopedFileOps scope(&ops);
     CReplaceFile file;
     CFileException error;
     EXPECT_FALSE(file.Open(Path(c.name), CFile::modeCreate | CFile::modeWrite, &error));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "classlib/platform.h"
+#include "tests/support/scoped_seams.h"
 
 /// A platform that answers from a script and writes down every call, in order.
 class FakePlatform : public Platform {
@@ -117,14 +118,4 @@ class FakePlatform : public Platform {
   }
 };
 
-/// Puts a platform in force for one scope.
-class ScopedPlatform {
- public:
-  explicit ScopedPlatform(Platform& platform) : m_previous(Platform::Install(&platform)) {}
-  ~ScopedPlatform() { Platform::Install(m_previous); }
-  ScopedPlatform(const ScopedPlatform&) = delete;
-  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
-
- private:
-  Platform* m_previous;
-};
+using testsupport::ScopedPlatform;

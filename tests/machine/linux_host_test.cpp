@@ -3,41 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <random>
+
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempTree {
+// A fresh folder standing in for the root of the file system.
+class TempTree : public testsupport::TempFolder {
  public:
-  TempTree() {
-    std::random_device rd;
-    m_root = fs::temp_directory_path() / ("talvenor-host-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(m_root);
-  }
-  ~TempTree() {
-    std::error_code ec;
-    fs::remove_all(m_root, ec);
-  }
-  const fs::path& root() const { return m_root; }
-  void Write(const fs::path& relative, const std::string& text) const {
-    fs::create_directories((m_root / relative).parent_path());
-    std::ofstream(m_root / relative, std::ios::binary) << text;
-  }
+  TempTree() : TempFolder("host") {}
+  const fs::path& root() const { return path(); }
   // An interface folder as /sys/class/net lists it, with a device link when physical.
   void Interface(const std::string& name, bool physical) const {
-    const fs::path dir = m_root / "class" / "net" / name;
+    const fs::path dir = root() / "class" / "net" / name;
     fs::create_directories(dir);
     if (physical) fs::create_directory_symlink("../../../virtio2", dir / "device");
   }
-
- private:
-  fs::path m_root;
 };
 
 // ---- kernel release ----

@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "../archive/archive_test_util.h"
+#include "tests/support/expect_record.h"
+#include "tests/support/sample_records.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -19,34 +22,8 @@ const char* kDefaultRecord =
     "FF FE FF 00 FF FE FF 00 "
     "00 00";
 
-void ExpectEqualRecords(const MachineTag& a, const MachineTag& b) {
-  EXPECT_EQ(a.m_nTagWord, b.m_nTagWord);
-  EXPECT_EQ(a.m_bCpuSerial, b.m_bCpuSerial);
-  EXPECT_EQ(a.m_strCpuSerial, b.m_strCpuSerial);
-  EXPECT_EQ(a.m_bSystemInfo, b.m_bSystemInfo);
-  EXPECT_EQ(a.m_strProcessor, b.m_strProcessor);
-  EXPECT_EQ(a.m_bMacAddress, b.m_bMacAddress);
-  EXPECT_EQ(a.m_strMacAddress, b.m_strMacAddress);
-  EXPECT_EQ(a.m_bVolumeSerial, b.m_bVolumeSerial);
-  EXPECT_EQ(a.m_strVolumeSerial, b.m_strVolumeSerial);
-  EXPECT_EQ(a.m_strName, b.m_strName);
-  EXPECT_EQ(a.m_strCompany, b.m_strCompany);
-  EXPECT_EQ(a.m_astrSystemInfo.data(), b.m_astrSystemInfo.data());
-}
-
-void Fill(MachineTag& tag) {
-  tag.m_nTagWord = 7;
-  tag.m_bCpuSerial = 0;
-  tag.m_strCpuSerial = u"2005419142-21862-0";
-  tag.m_strProcessor = u"Original OEM Processor, P6 Family, Model 8, Stepping 6";
-  tag.m_strMacAddress = u"00-1A-2B-3C-4D-5E";
-  tag.m_bVolumeSerial = 0;
-  tag.m_strName = CString(std::u16string(300, u'N'));
-  tag.m_strCompany = CString(std::u16string(u"Ac\0me \U0001F600 \u00e9", 11));
-  tag.m_astrSystemInfo.Add(u"536.87 megabytes Total Physical Memory, 268.44 megabytes Avail. Physical Memory");
-  tag.m_astrSystemInfo.Add(u"Windows NT/2000, v5.1.2600 Service Pack 3");
-  tag.m_astrSystemInfo.Add(tag.m_strProcessor);
-}
+using testsupport::ExpectSameRecord;
+using testsupport::FillSampleRecord;
 
 void Load(MachineTag& tag, const Bytes& bytes) {
   CMemFile file;
@@ -87,9 +64,9 @@ TEST(MachineTagStore, FieldsStandInStreamOrderFlagsBeforeTexts) {
 
 TEST(MachineTagLoad, TheDefaultStreamResetsAnyRecord) {
   MachineTag tag, fresh;
-  Fill(tag);
+  FillSampleRecord(tag);
   Load(tag, Hex(kDefaultRecord));
-  ExpectEqualRecords(tag, fresh);
+  ExpectSameRecord(tag, fresh);
 }
 
 TEST(MachineTagLoad, LeadingByteIsIgnoredAndFlagsKeepTheirValue) {
@@ -105,23 +82,24 @@ TEST(MachineTagLoad, LeadingByteIsIgnoredAndFlagsKeepTheirValue) {
 }
 
 TEST(MachineTagLoad, ATruncatedStreamFailsAndKeepsTheRest) {
-  MachineTag tag;
-  Fill(tag);
+  MachineTag tag, sample;
+  FillSampleRecord(tag);
+  FillSampleRecord(sample);
   try {
     Load(tag, Hex("00"));
     FAIL() << "no exception";
   } catch (const CArchiveException& e) {
     EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
   }
-  EXPECT_EQ(tag.m_nTagWord, 7);
-  EXPECT_EQ(tag.m_strName.GetLength(), 300);
+  EXPECT_EQ(tag.m_nTagWord, sample.m_nTagWord);
+  EXPECT_EQ(tag.m_strName, sample.m_strName);
 
   // cut inside the lines: the items before are loaded, the array took the new count
   Bytes bytes = Hex(kDefaultRecord);
   bytes.resize(bytes.size() - 2);
   bytes.insert(bytes.end(), {0x03, 0x00, 0xFF, 0xFE, 0xFF, 0x01, 0x41, 0x00});
   MachineTag partial;
-  Fill(partial);
+  FillSampleRecord(partial);
   EXPECT_THROW(Load(partial, bytes), CArchiveException);
   EXPECT_TRUE(partial.m_strName.IsEmpty());
   EXPECT_EQ(partial.m_astrSystemInfo.GetAt(0), u"A");
@@ -129,19 +107,20 @@ TEST(MachineTagLoad, ATruncatedStreamFailsAndKeepsTheRest) {
 
 TEST(MachineTagLoad, FilledRecordsRoundTripOverMemoryAndDiskFiles) {
   MachineTag tag;
-  Fill(tag);
+  FillSampleRecord(tag);
+  // Texts long enough for the word length prefix, one with a zero unit inside.
+  tag.m_strName = CString(std::u16string(300, u'N'));
+  tag.m_strCompany = CString(std::u16string(u"Ac\0me \U0001F600 \u00e9", 11));
   const Bytes bytes = Stored([&](CArchive& ar) { tag.Serialize(ar); });
   MachineTag fromMemory;
   Load(fromMemory, bytes);
-  ExpectEqualRecords(fromMemory, tag);
+  ExpectSameRecord(fromMemory, tag);
 
-  char pattern[] = "/tmp/talvenor-tag-XXXXXX";
-  int fd = ::mkstemp(pattern);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
+  const testsupport::TempFolder folder("tag");
+  const CString path = folder.Path("tag.bin");
   {
     CFile out;
-    ASSERT_TRUE(out.Open(CString::FromUtf8(pattern), CFile::modeCreate | CFile::modeWrite));
+    ASSERT_TRUE(out.Open(path, CFile::modeCreate | CFile::modeWrite));
     CArchive ar(&out, CArchive::store);
     tag.Serialize(ar);
     ar.Close();
@@ -149,11 +128,10 @@ TEST(MachineTagLoad, FilledRecordsRoundTripOverMemoryAndDiskFiles) {
   }
   MachineTag fromDisk;
   CFile in;
-  ASSERT_TRUE(in.Open(CString::FromUtf8(pattern), CFile::modeRead));
+  ASSERT_TRUE(in.Open(path, CFile::modeRead));
   CArchive ar(&in, CArchive::load);
   fromDisk.Serialize(ar);
-  ExpectEqualRecords(fromDisk, tag);
-  ::unlink(pattern);
+  ExpectSameRecord(fromDisk, tag);
 }
 
 TEST(MachineTagClass, RegisteredByNameWithSchemaZero) {
@@ -163,7 +141,7 @@ TEST(MachineTagClass, RegisteredByNameWithSchemaZero) {
   std::unique_ptr<CObject> made(cls->CreateObject());
   ASSERT_TRUE(made->IsKindOf(&MachineTag::classMachineTag));
   MachineTag fresh;
-  ExpectEqualRecords(*static_cast<MachineTag*>(made.get()), fresh);
+  ExpectSameRecord(*static_cast<MachineTag*>(made.get()), fresh);
 }
 
 }  // namespace

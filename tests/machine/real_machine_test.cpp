@@ -13,6 +13,7 @@
 
 #include "classlib/platform.h"
 #include "machine/machine_tag.h"
+#include "tests/support/scoped_seams.h"
 
 namespace fs = std::filesystem;
 
@@ -56,13 +57,9 @@ bool CpuinfoOffersSerialNumber() {
 
 class RealMachine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_previous = Platform::Install(nullptr);
-    ASSERT_EQ(m_tag.Collect(m_wanted), 1);
-  }
-  void TearDown() override { Platform::Install(m_previous); }
+  void SetUp() override { ASSERT_EQ(m_tag.Collect(m_wanted), 1); }
 
-  Platform* m_previous = nullptr;
+  testsupport::ScopedPlatform m_native{NativePlatform()};
   MachineTag m_wanted;
   MachineTag m_tag;
 };

@@ -1,6 +1,6 @@
 // Makes request files for the memory test, enciphered with the request key beside
 // this program.
-//   request_forge normal FILE        a request as the request tool writes it
+//   request_forge normal FILE        a typical request, encoded as the request tool does
 //   request_forge cipher FILE HEX... the given plaintext bytes, enciphered; a piece
 //                                    written HEX*N stands for N copies of HEX
 #include <cstdio>
@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_cryptic.h"
-#include "classlib/cmemfile.h"
+#include "archive/request_codec.h"
+#include "archive/request_key.h"
 #include "classlib/exceptions.h"
 #include "machine/machine_tag.h"
+#include "tests/support/sample_records.h"
 
 namespace {
 
@@ -46,6 +47,16 @@ bool ParseHex(int count, char** args, std::vector<BYTE>& bytes) {
   return true;
 }
 
+bool WriteFile(const std::string& path, const std::vector<BYTE>& bytes) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) {
+    std::perror(path.c_str());
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return std::fclose(out) == 0 && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,34 +64,15 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   const std::string path = argv[2];
   try {
-    ArchiveCryptic cryptic;
+    const RequestKey key = RequestKey::Load(DefaultRequestKeyPath());
     if (mode == "normal" && argc == 3) {
       MachineTag tag;
-      tag.m_strCpuSerial = u"1574-2049-0";
-      tag.m_strProcessor = u"Intel Processor, 6 Family, Model 15, Stepping 11";
-      tag.m_strMacAddress = u"00-1A-2B-3C-4D-5E";
-      tag.m_strVolumeSerial = u"1215674398";
-      tag.m_strName = u"Ann Example";
-      tag.m_strCompany = u"Example Engineering Ltd";
-      tag.m_astrSystemInfo.Add(u"2.00 gigabytes Total Physical Memory, 1.20 gigabytes Avail. Physical Memory");
-      tag.m_astrSystemInfo.Add(u"Windows NT, v5.1.2600 Service Pack 3");
-      tag.m_astrSystemInfo.Add(tag.m_strProcessor);
-      cryptic.m_strPathName = CString::FromUtf8(path);
-      cryptic.m_pObject = &tag;
-      return cryptic.Store() == 1 ? 0 : 1;
+      testsupport::FillTypicalRecord(tag);
+      return WriteFile(path, EncodeRequest(tag, key)) ? 0 : 1;
     }
     std::vector<BYTE> plain;
     if (mode != "cipher" || !ParseHex(argc - 3, argv + 3, plain)) return Usage(argv[0]);
-    CMemFile file(1024);
-    file.Write(plain.data(), static_cast<UINT>(plain.size()));
-    cryptic.Crypt(&file, 1);
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-      std::perror(path.c_str());
-      return 1;
-    }
-    const bool written = std::fwrite(file.Data(), 1, plain.size(), out) == plain.size();
-    return std::fclose(out) == 0 && written ? 0 : 1;
+    return WriteFile(path, Encipher(plain, key)) ? 0 : 1;
   } catch (const CException& e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;

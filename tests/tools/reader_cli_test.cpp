@@ -21,12 +21,17 @@
 
 #include "archive/archive_cryptic.h"
 #include "archive/carchive.h"
+#include "archive/request_codec.h"
+#include "archive/request_key.h"
 #include "classlib/cmemfile.h"
 #include "machine/machine_tag.h"
+#include "tests/support/sample_records.h"
+#include "tests/support/temp_folder.h"
 #include "tools/request_reader.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testsupport::FillSampleRecord;
 
 namespace {
 
@@ -63,40 +68,13 @@ std::vector<BYTE> Serialised(const MachineTag& tag) {
   return {memory.Data(), memory.Data() + memory.GetLength()};
 }
 
+// plain enciphered with the default key setting, as the reader deciphers it.
 std::vector<BYTE> Enciphered(const std::vector<BYTE>& plain) {
-  CMemFile memory;
-  memory.Write(plain.data(), static_cast<UINT>(plain.size()));
-  ArchiveCryptic cryptic;
-  cryptic.Crypt(&memory, 1);
-  return {memory.Data(), memory.Data() + memory.GetLength()};
+  return Encipher(plain, RequestKey::Load(DefaultRequestKeyPath()));
 }
 
-CString Units(std::initializer_list<char16_t> units) { return CString(std::u16string(units)); }
-
-// A name holding a zero unit, a control character, a lone surrogate of each kind, a
-// pair outside the basic plane, and the characters JSON must escape.
-CString AwkwardName() {
-  return Widen("Ann") + Units({0x0000, u'B', 0x001F, 0xD800, u'C', 0xD83D, 0xDE00, 0xDC00, u'"', u'\\', u'\n', 0xE9});
-}
-// The same, as a JSON string, derived by hand.
+// The name of the sample record, as a JSON string, derived by hand.
 const std::string kAwkwardNameJson = "\"Ann\\u0000B\\u001f\\ud800C\xF0\x9F\x98\x80\\udc00\\\"\\\\\\n\xC3\xA9\"";
-
-void Fill(MachineTag& tag) {
-  tag.m_nTagWord = -7;
-  tag.m_bCpuSerial = 2;
-  tag.m_strCpuSerial = u"2005419142-21862-0";
-  tag.m_bSystemInfo = -1;
-  tag.m_strProcessor = u"Original OEM Processor, P6 Family, Model 8, Stepping 6";
-  tag.m_bMacAddress = 0;
-  tag.m_strMacAddress = u"00-1A-2B-3C-4D-5E";
-  tag.m_bVolumeSerial = 1;
-  tag.m_strVolumeSerial = u"-1056969216";
-  tag.m_strName = AwkwardName();
-  tag.m_strCompany = u"Zemora Caf\u00E9 Ltd";
-  tag.m_astrSystemInfo.Add(u"536.87 megabytes Total Physical Memory, 268.44 megabytes Avail. Physical Memory");
-  tag.m_astrSystemInfo.Add(u"Linux, v6.1.0 Debian GNU/Linux 12 (bookworm)");
-  tag.m_astrSystemInfo.Add(u"Original OEM Processor, P6 Family, Model 8, Stepping 6");
-}
 
 // The filled record as the JSON reader sees it, the name left out.
 json FilledJsonWithoutName(const std::string& file) {
@@ -147,12 +125,6 @@ std::string FilledListing(const std::string& file) {
 
 class ReaderCli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/talvenor-read-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
 
   // Runs the reader; stdout goes to outTo when given (and is then not read back),
   // stdin comes from inFrom when given.
@@ -189,16 +161,16 @@ class ReaderCli : public ::testing::Test {
 
   std::string WriteRequest(const char* name, const MachineTag& tag, const fs::path& key = {}) {
     const std::string path = (m_dir / name).string();
-    auto cryptic = key.empty() ? std::make_unique<ArchiveCryptic>() : std::make_unique<ArchiveCryptic>(key);
-    cryptic->m_strPathName = CString::FromUtf8(path);
-    cryptic->m_pObject = const_cast<MachineTag*>(&tag);
-    EXPECT_EQ(cryptic->Store(), 1);
+    ArchiveCryptic writer(RequestKey::Load(key.empty() ? DefaultRequestKeyPath() : key));
+    writer.m_strPathName = CString::FromUtf8(path);
+    writer.m_pObject = const_cast<MachineTag*>(&tag);
+    EXPECT_EQ(writer.Store(), 1);
     return path;
   }
 
   std::string WriteFilled(const char* name, const fs::path& key = {}) {
     MachineTag tag;
-    Fill(tag);
+    FillSampleRecord(tag);
     return WriteRequest(name, tag, key);
   }
 
@@ -215,7 +187,8 @@ class ReaderCli : public ::testing::Test {
     return path;
   }
 
-  fs::path m_dir;
+  testsupport::TempFolder m_temp{"read-test"};
+  const fs::path m_dir = m_temp.path();
 };
 
 TEST_F(ReaderCli, RequestReadsBackAsTheRecordInBothForms) {
@@ -245,7 +218,7 @@ TEST_F(ReaderCli, RequestReadsBackAsTheRecordInBothForms) {
 TEST_F(ReaderCli, BadFileGivesItsReasonAndTheOthersStillPrint) {
   const std::string good = WriteFilled("good.qrx");
   MachineTag filled;
-  Fill(filled);
+  FillSampleRecord(filled);
   const std::vector<BYTE> record = Serialised(filled);
   const std::vector<BYTE> defaults = Serialised(MachineTag());
 
