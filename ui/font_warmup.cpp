@@ -8,8 +8,17 @@
 
 namespace {
 
+// Joined at the latest when the program ends, also where the window layer was
+// started without AfxWinMain (as the tests start it).
+struct Loader {
+  std::thread thread;
+  ~Loader() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
 std::mutex g_mutex;
-std::thread g_loader;
+Loader g_loader;
 bool g_started = false;
 
 }  // namespace
@@ -21,7 +30,7 @@ void StartFontConfigurationLoad() {
   try {
     // FcInit installs the configuration as the current one; fontconfig swaps it in
     // atomically, so a lookup that comes first loads its own and nothing breaks.
-    g_loader = std::thread([] { FcInit(); });
+    g_loader.thread = std::thread([] { FcInit(); });
   } catch (const std::system_error&) {
     // Without a thread the first font lookup loads the configuration, as it would anyway.
   }
@@ -29,5 +38,5 @@ void StartFontConfigurationLoad() {
 
 void WaitForFontConfiguration() {
   const std::lock_guard lock(g_mutex);
-  if (g_loader.joinable()) g_loader.join();
+  if (g_loader.thread.joinable()) g_loader.thread.join();
 }
