@@ -101,6 +101,6 @@ echo "startup.sh: empty dialog runs (ms): $(tr '\n' ' ' <"$work/floor")"
 echo "startup.sh: starts taken again after the display refused the program: $retries"
 awk -v t="$tool_ms" -v f="$floor_ms" 'BEGIN {
   r = t / f
-  printf "== %-48s %8.2f x the empty Qt dialog (wall time); goal at most 1.25 x: %s\n",
-    "talvenor start-up until its window is mapped", r, (r <= 1.25) ? "met" : "MISSED"
+  printf "== %-48s %8.2f x the empty Qt dialog (wall time); goal at most 1.1 x: %s\n",
+    "talvenor start-up until its window is mapped", r, (r <= 1.1) ? "met" : "MISSED"
 }'

@@ -15,11 +15,13 @@
 #include "ui/cwnd.h"
 #include "ui/dialog_units.h"
 #include "ui/dialog_widget.h"
+#include "ui/font_warmup.h"
 #include "ui/qt_text.h"
 
 namespace {
 
 QFont DialogFont(const DialogTemplate& tpl) {
+  WaitForFontConfiguration();
   if (!(tpl.style & DS_SETFONT)) return QApplication::font();
   const QString face = ToQString(tpl.typeface);
   QFont font = QFontDatabase::hasFamily(face) ? QFont(face) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);

@@ -6,6 +6,7 @@
 #include "classlib/messagebox.h"
 #include "ui/cwinapp.h"
 #include "ui/cwnd.h"
+#include "ui/font_warmup.h"
 #include "ui/qt_text.h"
 #include "ui/ui_hooks.h"
 
@@ -37,7 +38,11 @@ int WindowMessageBox(const CString& text, UINT type, UINT /*helpId*/) {
 }  // namespace
 
 void AfxWinInit(int& argc, char** argv) {
-  if (!QApplication::instance()) g_qtApp = new QApplication(argc, argv);
+  if (!QApplication::instance()) {
+    // Reading the font configuration overlaps with connecting to the display.
+    StartFontConfigurationLoad();
+    g_qtApp = new QApplication(argc, argv);
+  }
   if (CWinApp* app = AfxGetApp(); app && app->m_strAppName.IsEmpty()) {
     app->m_strAppName = FromQString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     app->m_pszAppName = app->m_strAppName.c_str();
@@ -51,6 +56,7 @@ int AfxWinMain(int argc, char** argv, const char* versionText) {
   int code = 1;
   if (CWinApp* app = AfxGetApp()) code = app->InitInstance() ? app->Run() : app->ExitInstance();
   AfxSetMessageBoxHandler({});
+  WaitForFontConfiguration();
   delete g_qtApp;
   g_qtApp = nullptr;
   return code;
