@@ -1,11 +1,5 @@
 #include "tools/request_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -23,55 +17,12 @@ namespace {
 
 constexpr const char* kProgram = "talvenor-read";
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
 std::string ExceptionText(const CException& e) {
   CString msg;
   return e.GetErrorMessage(msg) ? msg.ToUtf8() : std::string("unknown error");
 }
 
 }  // namespace
-
-bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reason) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    reason = path + " cannot be opened: " + std::strerror(errno);
-    return false;
-  }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    reason = path + " is a folder, not a request file";
-    return false;
-  }
-  BYTE buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      reason = path + " cannot be read: " + std::strerror(errno);
-      return false;
-    }
-    try {
-      file.Write(buffer, static_cast<UINT>(n));
-    } catch (const CMemoryException&) {
-      reason = path + " cannot be read: it is too large to hold in memory";
-      return false;
-    }
-  }
-}
 
 bool LoadRequest(ArchiveCryptic& cryptic, CMemFile& file, MachineTag& tag, const std::string& path,
                  std::string& reason) {
