@@ -235,8 +235,13 @@ void CReplaceFile::Close() {
     std::uint32_t queryErr = 0;
     // ReplaceFileW keeps the old file's attributes and security; a new file is moved
     // into place, the move written through before it returns.
-    ok = win32::QueryPath(target, queryErr).exists ? win32::ReplaceFile(target, temp, err)
-                                                   : win32::MoveFile(temp, target, err);
+    if (win32::QueryPath(target, queryErr).exists) {
+      const std::u16string backup = temp.substr(0, temp.size() - 4) + u".old";
+      ok = win32::ReplaceFile(target, temp, backup, err);
+      if (ok) win32::DeleteFile(backup);
+    } else {
+      ok = win32::MoveFile(temp, target, err);
+    }
   }
   if (!ok) {
     Discard();

@@ -106,8 +106,15 @@ PathKind QueryPath(const std::u16string& path, std::uint32_t& error) {
   return {true, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, (attributes & FILE_ATTRIBUTE_READONLY) != 0};
 }
 
-bool ReplaceFile(const std::u16string& target, const std::u16string& replacement, std::uint32_t& error) {
-  return Done(::ReplaceFileW(Wide(target), Wide(replacement), nullptr, 0, nullptr, nullptr), error);
+bool ReplaceFile(const std::u16string& target, const std::u16string& replacement, const std::u16string& backup,
+                 std::uint32_t& error) {
+  // The backup is named by the caller: without one the call makes a temporary name
+  // of its own, which some implementations leave behind when the replace fails.
+  if (Done(::ReplaceFileW(Wide(target), Wide(replacement), Wide(backup), 0, nullptr, nullptr), error)) return true;
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+    ::MoveFileExW(Wide(backup), Wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
+  return false;
 }
 
 bool MoveFile(const std::u16string& from, const std::u16string& to, std::uint32_t& error) {

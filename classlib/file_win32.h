@@ -54,9 +54,12 @@ struct PathKind {
 };
 PathKind QueryPath(const std::u16string& path, std::uint32_t& error);
 
-/// ReplaceFileW(target, replacement) without a backup: the target keeps its
-/// attributes and security and gets the replacement's contents.
-bool ReplaceFile(const std::u16string& target, const std::u16string& replacement, std::uint32_t& error);
+/// ReplaceFileW(target, replacement, backup): the target keeps its attributes and
+/// security and gets the replacement's contents; the old file is left as backup.
+/// When the call fails after it had moved the old file aside, the old file is put
+/// back at target, so that a failure always leaves the target as it was.
+bool ReplaceFile(const std::u16string& target, const std::u16string& replacement, const std::u16string& backup,
+                 std::uint32_t& error);
 /// MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH.
 bool MoveFile(const std::u16string& from, const std::u16string& to, std::uint32_t& error);
 bool DeleteFile(const std::u16string& path);

@@ -299,12 +299,15 @@ TEST(ArchiveDirection, ErrorsNameTheArchivesFile) {
   CFile file;
   ASSERT_TRUE(file.Open(CString::FromUtf8(pattern), CFile::modeRead));
   CArchive ar(&file, CArchive::load);
+  // The file names itself by its full path: the one given here on Linux, its drive
+  // form (Z:\tmp\...) on Windows.
+  const std::string name = CFile::FullPath(CString::FromUtf8(pattern)).ToUtf8();
   try {
     ar << BYTE{1};
     ADD_FAILURE();
   } catch (const CArchiveException& e) {
-    EXPECT_EQ(e.m_strFileName.ToUtf8(), pattern);
-    EXPECT_EQ(std::string(e.what()), std::string("An attempt was made to write to the reading ") + pattern + ".");
+    EXPECT_EQ(e.m_strFileName.ToUtf8(), name);
+    EXPECT_EQ(std::string(e.what()), std::string("An attempt was made to write to the reading ") + name + ".");
   }
   ar.Close();
   file.Close();
