@@ -18,6 +18,10 @@ case "$action" in
       exit 1
     fi
     wineserver -w >/dev/null 2>&1 </dev/null || true
+    # Wine takes a drive's serial number from .windows-serial in its root when the
+    # prefix starts; C: gets one with the top bit set, which the real-machine tests
+    # expect in its signed form.
+    echo c0ffee00 >"$prefix/drive_c/.windows-serial"
     ;;
   cleanup)
     wineserver -k >/dev/null 2>&1 </dev/null || true
