@@ -12,6 +12,10 @@ ArchiveCryptic::ArchiveCryptic() { FillKey(DefaultRequestKeyPath()); }
 
 ArchiveCryptic::ArchiveCryptic(const std::filesystem::path& keyFile) { FillKey(keyFile); }
 
+ArchiveCryptic::ArchiveCryptic(const RequestKey& key) {
+  for (BYTE b : key.Bytes()) m_key.Add(b);
+}
+
 ArchiveCryptic::~ArchiveCryptic() = default;
 
 void ArchiveCryptic::FillKey(const std::filesystem::path& keyFile) {

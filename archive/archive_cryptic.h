@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "archive/request_key.h"
 #include "classlib/arrays.h"
 #include "classlib/cfile.h"
 #include "classlib/cobject.h"
@@ -17,6 +18,8 @@ class ArchiveCryptic {
   ArchiveCryptic();
   /// Reads the request key setting from keyFile, with the same failures.
   explicit ArchiveCryptic(const std::filesystem::path& keyFile);
+  /// Takes the key bytes of a setting already read.
+  explicit ArchiveCryptic(const RequestKey& key);
   virtual ~ArchiveCryptic();
 
   /// Serialises *m_pObject, enciphers it and writes it to m_strPathName. Gives 1 when

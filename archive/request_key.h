@@ -34,3 +34,18 @@ std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path);
 /// Where the setting is looked for: the executable's folder, then ../share/talvenor/
 /// from there. Gives the first that exists, else the first candidate.
 std::filesystem::path DefaultRequestKeyPath();
+
+/// The request key, read once from its setting and handed to whatever enciphers or
+/// deciphers requests.
+class RequestKey {
+ public:
+  /// Reads the setting at path; fails as LoadRequestKey does.
+  static RequestKey Load(const std::filesystem::path& path) { return RequestKey(LoadRequestKey(path)); }
+  /// Any key bytes; tests use short keys to show the cipher's arithmetic.
+  explicit RequestKey(std::vector<BYTE> bytes) : m_bytes(std::move(bytes)) {}
+
+  const std::vector<BYTE>& Bytes() const { return m_bytes; }
+
+ private:
+  std::vector<BYTE> m_bytes;
+};

@@ -18,7 +18,8 @@ static_assert(kCreateNew == CREATE_NEW && kCreateAlways == CREATE_ALWAYS && kOpe
               kOpenAlways == OPEN_ALWAYS);
 static_assert(kFileBegin == FILE_BEGIN && kFileCurrent == FILE_CURRENT && kFileEnd == FILE_END);
 static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND && kErrorAccessDenied == ERROR_ACCESS_DENIED &&
-              kErrorFileExists == ERROR_FILE_EXISTS && kErrorFilenameExcedRange == ERROR_FILENAME_EXCED_RANGE);
+              kErrorFileExists == ERROR_FILE_EXISTS && kErrorFilenameExcedRange == ERROR_FILENAME_EXCED_RANGE &&
+              kErrorBrokenPipe == ERROR_BROKEN_PIPE);
 
 namespace {
 
@@ -81,6 +82,13 @@ bool GetFileSize(int file, std::uint64_t& size, std::uint32_t& error) {
 bool FlushFileBuffers(int file, std::uint32_t& error) { return Done(::FlushFileBuffers(ToHandle(file)), error); }
 
 bool CloseHandle(int file, std::uint32_t& error) { return Done(::CloseHandle(ToHandle(file)), error); }
+
+int StandardInput() {
+  HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+  return in == INVALID_HANDLE_VALUE || in == nullptr ? -1 : HandleToLong(in);
+}
+
+bool IsDiskFile(int file) { return ::GetFileType(ToHandle(file)) == FILE_TYPE_DISK; }
 
 std::u16string FullPathName(const std::u16string& path) {
   std::u16string full(MAX_PATH, u'\0');

@@ -43,6 +43,14 @@ bool GetFileSize(int file, std::uint64_t& size, std::uint32_t& error);
 bool FlushFileBuffers(int file, std::uint32_t& error);
 bool CloseHandle(int file, std::uint32_t& error);
 
+/// The process's standard input (GetStdHandle); -1 when it has none. Not to be
+/// closed by the caller.
+int StandardInput();
+/// True for a handle on a disk file (GetFileType), whose size means something.
+bool IsDiskFile(int file);
+/// ERROR_BROKEN_PIPE: a pipe whose writer has gone, which ends its data.
+inline constexpr std::uint32_t kErrorBrokenPipe = 109;
+
 /// GetFullPathNameW; the path itself when the call fails.
 std::u16string FullPathName(const std::u16string& path);
 

@@ -1,11 +1,13 @@
 #include "classlib/linux_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
 bool HasDeviceLink(const std::filesystem::path& sysRoot, const std::string& name) {
@@ -124,13 +126,31 @@ std::optional<std::string> ParseOsReleaseValue(std::string_view text, std::strin
   return found;
 }
 
-std::string ReadOsRelease(const std::filesystem::path& root) {
+std::string ReadOsRelease(const std::filesystem::path& root, std::string* why) {
+  std::string failure;  // the first reason other than a missing file
   for (const char* name : {"etc/os-release", "usr/lib/os-release"}) {
-    std::ifstream in(root / name, std::ios::binary);
-    if (!in) continue;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in.bad()) return text.str();
+    const std::filesystem::path path = root / name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int err = fd < 0 ? errno : 0;
+    std::string text;
+    while (fd >= 0 && err == 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno != EINTR) err = errno;
+        continue;
+      }
+      text.append(buffer, static_cast<size_t>(n));
+    }
+    if (fd >= 0) ::close(fd);
+    if (err == 0) return text;
+    if (err != ENOENT && failure.empty()) failure = path.string() + " cannot be read: " + std::strerror(err);
+  }
+  if (why) {
+    *why = !failure.empty() ? failure
+                            : "neither " + (root / "etc/os-release").string() + " nor " +
+                                  (root / "usr/lib/os-release").string() + " exists";
   }
   return {};
 }

@@ -45,9 +45,10 @@ bool ParseKernelRelease(std::string_view release, DWORD& major, DWORD& minor, DW
 /// escapes removed. Absent key, or a value whose quote is not closed: nullopt.
 std::optional<std::string> ParseOsReleaseValue(std::string_view text, std::string_view key);
 
-/// The text of root/etc/os-release, else root/usr/lib/os-release; empty when
-/// neither can be read.
-std::string ReadOsRelease(const std::filesystem::path& root);
+/// The text of root/etc/os-release, else root/usr/lib/os-release. Empty when neither
+/// can be read; why (when given) then says whether both are missing or which one
+/// could not be read and the system's reason, and is left alone on success.
+std::string ReadOsRelease(const std::filesystem::path& root, std::string* why = nullptr);
 
 /// Widens the UTF-8 text into out, cut to 127 UTF-16 units without splitting a
 /// surrogate pair, and NUL-terminates it.

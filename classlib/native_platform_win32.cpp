@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "classlib/file_win32.h"
 #include "classlib/platform.h"
 #include "classlib/platform_win32.h"
 
@@ -21,9 +22,14 @@ class WindowsPlatform final : public Platform {
   // Answers in the class library's record layout, by the same protocol as the
   // Windows call: the list as Windows orders it, nothing left out.
   DWORD GetAdaptersInfo(void* buffer, DWORD& size) override {
+    m_lastError.Empty();
     std::vector<win32::Adapter> adapters;
     const DWORD result = win32::ListAdapters(adapters);
-    if (result != ERROR_SUCCESS) return result;
+    if (result != ERROR_SUCCESS) {
+      // GetAdaptersInfo gives its error as its result; "no data" needs no words.
+      if (result != ERROR_NO_DATA) m_lastError = win32::ErrorText(result);
+      return result;
+    }
     if (adapters.empty()) return ERROR_NO_DATA;
     const auto needed = static_cast<DWORD>(adapters.size() * sizeof(IP_ADAPTER_INFO));
     if (!buffer || size < needed) {
@@ -49,7 +55,11 @@ class WindowsPlatform final : public Platform {
   CString VolumeRootOf(const CString& directory) override { return DriveLetterRoot(directory); }
 
   BOOL GetVolumeSerialNumber(const CString& root, DWORD& serial) override {
-    return win32::VolumeSerialNumber(root.c_str(), serial) ? TRUE : FALSE;
+    m_lastError.Empty();
+    std::uint32_t error = 0;
+    if (win32::VolumeSerialNumber(root.c_str(), serial, error)) return TRUE;
+    m_lastError = win32::ErrorText(error);
+    return FALSE;
   }
 
   void GlobalMemoryStatus(MEMORYSTATUS& status) override {
@@ -57,8 +67,13 @@ class WindowsPlatform final : public Platform {
   }
 
   BOOL GetVersionEx(OSVERSIONINFOW& info) override {
+    m_lastError.Empty();
     win32::Version version;
-    if (!win32::VersionInfo(version)) return FALSE;
+    std::uint32_t error = 0;
+    if (!win32::VersionInfo(version, error)) {
+      m_lastError = win32::ErrorText(error);
+      return FALSE;
+    }
     info.dwMajorVersion = version.major;
     info.dwMinorVersion = version.minor;
     info.dwBuildNumber = version.build;
@@ -66,6 +81,11 @@ class WindowsPlatform final : public Platform {
     std::copy(std::begin(version.csd), std::end(version.csd), info.szCSDVersion);
     return TRUE;
   }
+
+  CString LastErrorText() override { return m_lastError; }
+
+ private:
+  CString m_lastError;
 };
 
 }  // namespace

@@ -87,6 +87,11 @@ class Platform {
   /// Fills the version fields of info; gives 0, leaving them as they were, on failure.
   virtual BOOL GetVersionEx(OSVERSIONINFOW& info) = 0;
 
+  /// Why the last call failed or found less than it looks for (no adapter list, no
+  /// volume serial, no operating-system name), in the system's words; empty when the
+  /// last call gave no reason. Each call replaces it.
+  virtual CString LastErrorText() { return {}; }
+
   /// The platform in force: the one installed last, else the build's own.
   static Platform& Current();
   /// Installs platform (null restores the build's own) and gives the previous one,

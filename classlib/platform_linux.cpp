@@ -8,6 +8,7 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 
@@ -38,8 +39,12 @@ class LinuxPlatform final : public Platform {
   }
 
   DWORD GetAdaptersInfo(void* buffer, DWORD& size) override {
+    m_lastError.clear();
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return ERROR_GEN_FAILURE;
+    if (getifaddrs(&list) != 0) {
+      m_lastError = std::string("the interface list cannot be read: ") + std::strerror(errno);
+      return ERROR_GEN_FAILURE;
+    }
     std::vector<LinkEntry> links;
     for (const ifaddrs* ifa = list; ifa; ifa = ifa->ifa_next) {
       if (!ifa->ifa_addr || ifa->ifa_addr->sa_family != AF_PACKET) continue;
@@ -72,8 +77,12 @@ class LinuxPlatform final : public Platform {
   // The low half of f_fsid: derived from the filesystem's UUID on ext4 and btrfs,
   // so the same for every user and across reboots.
   BOOL GetVolumeSerialNumber(const CString& root, DWORD& serial) override {
+    m_lastError.clear();
     struct statvfs fs;
-    if (statvfs(root.ToUtf8().c_str(), &fs) != 0) return FALSE;
+    if (statvfs(root.ToUtf8().c_str(), &fs) != 0) {
+      m_lastError = std::strerror(errno);
+      return FALSE;
+    }
     serial = static_cast<DWORD>(fs.f_fsid & 0xFFFFFFFFu);
     return TRUE;
   }
@@ -89,14 +98,25 @@ class LinuxPlatform final : public Platform {
   }
 
   BOOL GetVersionEx(OSVERSIONINFOW& info) override {
+    m_lastError.clear();
     utsname name;
-    if (uname(&name) != 0) return FALSE;
+    if (uname(&name) != 0) {
+      m_lastError = std::strerror(errno);
+      return FALSE;
+    }
     ParseKernelRelease(name.release, info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
     info.dwPlatformId = VER_PLATFORM_LINUX;
-    const auto pretty = ParseOsReleaseValue(ReadOsRelease("/"), "PRETTY_NAME");
+    const std::string release = ReadOsRelease("/", &m_lastError);
+    const auto pretty = ParseOsReleaseValue(release, "PRETTY_NAME");
+    if (!pretty && !release.empty()) m_lastError = "os-release names no PRETTY_NAME";
     CopyServicePackText(pretty.value_or(std::string()), info.szCSDVersion);
     return TRUE;
   }
+
+  CString LastErrorText() override { return CString::FromUtf8(m_lastError); }
+
+ private:
+  std::string m_lastError;
 };
 
 }  // namespace

@@ -48,10 +48,11 @@ std::uint32_t SystemDirectory(char16_t* buffer, std::uint32_t size) {
   return ::GetSystemDirectoryW(reinterpret_cast<wchar_t*>(buffer), size);
 }
 
-bool VolumeSerialNumber(const char16_t* root, std::uint32_t& serial) {
+bool VolumeSerialNumber(const char16_t* root, std::uint32_t& serial, std::uint32_t& error) {
   DWORD number = 0;
   if (!::GetVolumeInformationW(reinterpret_cast<const wchar_t*>(root), nullptr, 0, &number, nullptr, nullptr,
                                nullptr, 0)) {
+    error = ::GetLastError();
     return false;
   }
   serial = number;
@@ -67,11 +68,14 @@ void MemoryStatus(std::uint32_t& totalPhys, std::uint32_t& availPhys) {
   availPhys = clamp(status.dwAvailPhys);
 }
 
-bool VersionInfo(Version& version) {
+bool VersionInfo(Version& version, std::uint32_t& error) {
   OSVERSIONINFOW info{};
   info.dwOSVersionInfoSize = sizeof info;
   static_assert(sizeof(OSVERSIONINFOW) == 276);
-  if (!::GetVersionExW(&info)) return false;
+  if (!::GetVersionExW(&info)) {
+    error = ::GetLastError();
+    return false;
+  }
   version.major = info.dwMajorVersion;
   version.minor = info.dwMinorVersion;
   version.build = info.dwBuildNumber;

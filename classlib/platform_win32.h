@@ -36,8 +36,9 @@ std::uint32_t ListAdapters(std::vector<Adapter>& adapters);
 /// GetSystemDirectoryW into buffer of size characters; gives what it gives.
 std::uint32_t SystemDirectory(char16_t* buffer, std::uint32_t size);
 
-/// GetVolumeInformationW on root asking for the serial number only.
-bool VolumeSerialNumber(const char16_t* root, std::uint32_t& serial);
+/// GetVolumeInformationW on root asking for the serial number only; on failure
+/// error holds GetLastError's value.
+bool VolumeSerialNumber(const char16_t* root, std::uint32_t& serial, std::uint32_t& error);
 
 /// GlobalMemoryStatus; sizes above 32 bits (a 64-bit program sees the true ones) read
 /// 0xFFFFFFFF, the figure a 32-bit program is given.
@@ -51,7 +52,8 @@ struct Version {
   char16_t csd[128] = {};
 };
 
-/// GetVersionExW on a zeroed OSVERSIONINFOW of its own size; false when it fails.
-bool VersionInfo(Version& version);
+/// GetVersionExW on a zeroed OSVERSIONINFOW of its own size; false, with
+/// GetLastError's value in error, when it fails.
+bool VersionInfo(Version& version, std::uint32_t& error);
 
 }  // namespace win32

@@ -1,5 +1,6 @@
 # A Debian package holding everything `cmake --install` installs: the request tool,
-# the reader, the request key setting, the desktop entry and the icon.
+# the reader, the request key setting, the desktop entry and the icon, with the
+# documentation and metadata that Debian's conventions ask for (packaging/Debian.cmake).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME talvenor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -14,4 +15,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # One package with every install component, whichever subproject declared it.
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 set(CPACK_STRIP_FILES ON)
+# The manual page of the reader is made by running the built reader, so the Debian
+# additions need a native Linux build.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
+  include(${PROJECT_SOURCE_DIR}/packaging/Debian.cmake)
+endif()
 include(CPack)

@@ -25,7 +25,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # The seeds folder is only read; new inputs go to the corpus folder.
 status=0
-"$build/bin/request_reader_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+# Inputs up to 64 KiB reach the amplifiers of large arrays and texts; a malloc limit
+# far below what one string object per input byte would take catches them.
+"$build/bin/request_reader_fuzzer" -max_total_time="$seconds" -timeout=10 -max_len=65536 \
+  -rss_limit_mb=2048 -malloc_limit_mb=16 \
   -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" "$work/seeds" \
   >"$work/fuzz.log" 2>&1 || status=$?
 tail -n 25 "$work/fuzz.log"

@@ -26,20 +26,47 @@ std::unique_ptr<BYTE[]> AllocateAdapterBuffer(DWORD size) {
   return WithMemoryException([bytes] { return std::make_unique<BYTE[]>(bytes); });
 }
 
+// The twelve vendor characters of CPUID leaf 0 (EBX, EDX, ECX), or a note that there
+// are none.
+CString VendorName(const CpuidRegisters& r) {
+  std::u16string name;
+  for (DWORD word : {r.ebx, r.edx, r.ecx}) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const auto c = static_cast<char16_t>((word >> shift) & 0xFF);
+      if (c) name.push_back(c >= 0x20 && c < 0x7F ? c : u'?');
+    }
+  }
+  return name.empty() ? CString(u"no vendor name through CPUID") : CString(name);
+}
+
+CString WithReason(const CString& what, const CString& reason) {
+  return reason.IsEmpty() ? what : what + u": " + reason;
+}
+
+CString AdapterFailure(Platform& platform, DWORD result) {
+  if (result == ERROR_NO_DATA) return u"no adapter with a hardware address";
+  CString what;
+  what.Format(u"the adapter list cannot be read (error %u)", result);
+  return WithReason(what, platform.LastErrorText());
+}
+
 }  // namespace
 
-bool GetCpuSerialText(CString& text) {
+bool GetCpuSerialText(CString& text, CString* why) {
   text.Empty();
   Platform& platform = Platform::Current();
 
   const CpuidRegisters vendor = platform.Cpuid(0);
-  if (vendor.ecx != 0x6C65746E) return false;  // "ntel"
-  if (vendor.edx != 0x49656E69) return false;  // "ineI"
-  if (vendor.ebx != 0x756E6547) return false;  // "Genu"
+  if (vendor.ecx != 0x6C65746E || vendor.edx != 0x49656E69 || vendor.ebx != 0x756E6547) {  // "GenuineIntel"
+    if (why) *why = CString(u"this processor offers none (") + VendorName(vendor) + u")";
+    return false;
+  }
 
   const CpuidRegisters features = platform.Cpuid(1);
-  if ((features.eax & 0x670) == 0) return false;
-  if ((features.edx & 0x40000) == 0) return false;  // no processor serial number
+  if ((features.eax & 0x670) == 0 || (features.edx & 0x40000) == 0) {  // no processor serial number
+    if (why) *why = u"this processor offers none (GenuineIntel without the serial number feature)";
+    return false;
+  }
 
   const DWORD s = platform.Cpuid(1).eax;
   const CpuidRegisters serial = platform.Cpuid(3);
@@ -53,7 +80,7 @@ bool GetCpuSerialText(CString& text) {
   return true;
 }
 
-int GetFirstAdapterAddress(BYTE (&address)[6]) {
+int GetFirstAdapterAddress(BYTE (&address)[6], CString* why) {
   std::fill(std::begin(address), std::end(address), BYTE{0});
   Platform& platform = Platform::Current();
 
@@ -64,12 +91,66 @@ int GetFirstAdapterAddress(BYTE (&address)[6]) {
     buffer = AllocateAdapterBuffer(size);
     result = platform.GetAdaptersInfo(buffer.get(), size);
   }
-  if (result != ERROR_SUCCESS) return 0;
+  if (result != ERROR_SUCCESS) {
+    if (why) *why = AdapterFailure(platform, result);
+    return 0;
+  }
 
   IP_ADAPTER_INFO first;
   std::memcpy(&first, buffer.get(), sizeof first);
   for (UINT i = 0; i < first.AddressLength && i < 6; ++i) address[i] = first.Address[i];
   return 1;
+}
+
+bool GetVolumeSerialText(CString& text, CString* why) {
+  text.Empty();
+  Platform& platform = Platform::Current();
+
+  char16_t directory[kSystemDirectoryChars] = {};
+  platform.GetSystemDirectory(directory, kSystemDirectoryChars);
+  directory[kSystemDirectoryChars - 1] = 0;  // a platform that filled it all still leaves a text
+  const CString d(directory);
+  if (d.GetLength() < 2) {
+    if (why) *why = u"the system directory is unknown";
+    return false;
+  }
+
+  const CString root = platform.VolumeRootOf(d);
+  DWORD serial = 0;
+  if (!platform.GetVolumeSerialNumber(root, serial)) {
+    if (why) *why = WithReason(CString(u"the volume of ") + root + u" cannot be asked", platform.LastErrorText());
+    return false;
+  }
+  if (serial == 0) {
+    if (why) *why = CString(u"the volume of ") + root + u" has no serial number (0)";
+    return false;
+  }
+  text.Format(u"%d", serial);
+  return true;
+}
+
+std::vector<MissingItem> ExplainMissingItems(const MachineTag& tag) {
+  std::vector<MissingItem> missing;
+  CString text;
+  CString why;
+  BYTE address[6];
+  if (!tag.m_bCpuSerial && !GetCpuSerialText(text, &why)) missing.push_back({"processor serial", why});
+  if (!tag.m_bVolumeSerial && !GetVolumeSerialText(text, &why)) missing.push_back({"volume serial", why});
+  if (!tag.m_bMacAddress && !GetFirstAdapterAddress(address, &why)) missing.push_back({"adapter address", why});
+  if (tag.m_bSystemInfo) {
+    OSVERSIONINFOW version;
+    std::memset(&version, 0, sizeof version);
+    version.dwOSVersionInfoSize = sizeof version;
+    Platform& platform = Platform::Current();
+    const BOOL known = platform.GetVersionEx(version);
+    const CString reason = platform.LastErrorText();
+    if (!known) {
+      missing.push_back({"operating-system version", WithReason(u"the version cannot be asked", reason)});
+    } else if (version.szCSDVersion[0] == 0 && !reason.IsEmpty()) {
+      missing.push_back({"operating-system name", reason});
+    }
+  }
+  return missing;
 }
 
 int MachineTag::Collect(const MachineTag& wanted) {
@@ -120,19 +201,7 @@ int MachineTag::ReadMacAddress() {
 
 int MachineTag::ReadVolumeSerial() {
   m_bVolumeSerial = 0;
-  m_strVolumeSerial.Empty();
-  Platform& platform = Platform::Current();
-
-  char16_t directory[kSystemDirectoryChars] = {};
-  platform.GetSystemDirectory(directory, kSystemDirectoryChars);
-  directory[kSystemDirectoryChars - 1] = 0;  // a platform that filled it all still leaves a text
-  const CString d(directory);
-  if (d.GetLength() < 2) return 0;
-
-  const CString root = platform.VolumeRootOf(d);
-  DWORD serial = 0;
-  if (!platform.GetVolumeSerialNumber(root, serial) || serial == 0) return 0;
-  m_strVolumeSerial.Format(u"%d", serial);
+  if (!GetVolumeSerialText(m_strVolumeSerial)) return 0;
   m_bVolumeSerial = 1;
   return 1;
 }

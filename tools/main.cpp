@@ -1,5 +1,27 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
 #include <iostream>
 
 #include "tools/request_reader.h"
 
-int main(int argc, char** argv) { return RunReader(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+  int status = 1;
+  try {
+    status = RunReader(argc, argv, std::cout, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << "talvenor-read: " << e.what() << '\n';
+    return 1;
+  } catch (...) {
+    std::cerr << "talvenor-read: unknown error\n";
+    return 1;
+  }
+  // A write error that RunReader saw is reported already; what is still buffered
+  // fails only here, at the close.
+  if (std::cout.good() && std::fclose(stdout) != 0) {
+    std::cerr << "talvenor-read: write error: " << std::strerror(errno) << '\n';
+    return 1;
+  }
+  return status;
+}

@@ -1,6 +1,10 @@
 #include "tools/record_output.h"
 
+#include <algorithm>
+#include <ostream>
 #include <random>
+#include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -11,13 +15,6 @@ std::size_t CountOccurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++count;
   return count;
-}
-
-// Paths come from the command line as bytes; nlohmann would refuse invalid UTF-8, so
-// they pass through the same widening as every other text.
-nlohmann::ordered_json PathValue(Utf16JsonText& text, const std::string* file) {
-  if (!file) return nullptr;
-  return text(CString::FromUtf8(*file));
 }
 
 }  // namespace
@@ -78,53 +75,111 @@ std::string QuoteText(const CString& value, const NonceSource& nonces) {
   return DumpJson([&](Utf16JsonText& text) { return text(value); }, nonces);
 }
 
+void WriteQuoted(std::ostream& out, const CString& value, const NonceSource& nonces) {
+  const std::u16string& units = value.str();
+  // Short texts, the usual case, in one piece.
+  constexpr std::size_t kPiece = 64 * 1024;
+  if (units.size() <= kPiece) {
+    out << QuoteText(value, nonces);
+    return;
+  }
+  // JSON escapes each character on its own, so the quoted pieces, stripped of their
+  // quotes, join to the quoted whole. A piece never ends between the two halves of a
+  // surrogate pair, which would turn a valid pair into two lone surrogates.
+  out << '"';
+  for (std::size_t from = 0; from < units.size();) {
+    std::size_t n = std::min(kPiece, units.size() - from);
+    if (from + n < units.size() && IsHigh(units[from + n - 1]) && IsLow(units[from + n])) --n;
+    const std::string quoted = QuoteText(CString(std::u16string_view(units).substr(from, n)), nonces);
+    out.write(quoted.data() + 1, static_cast<std::streamsize>(quoted.size() - 2));
+    from += n;
+  }
+  out << '"';
+}
+
+void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string* file, const NonceSource& nonces) {
+  // The compact form nlohmann's dump gives for the same document, keys in this order.
+  auto quote = [&](const CString& text) { WriteQuoted(out, text, nonces); };
+  out << "{\"file\":";
+  if (file) {
+    quote(CString::FromUtf8(*file));
+  } else {
+    out << "null";
+  }
+  out << ",\"tag_word\":" << tag.m_nTagWord;
+  out << ",\"cpu_serial\":{\"flag\":" << tag.m_bCpuSerial << ",\"text\":";
+  quote(tag.m_strCpuSerial);
+  out << "},\"system_info\":{\"flag\":" << tag.m_bSystemInfo << ",\"processor\":";
+  quote(tag.m_strProcessor);
+  out << ",\"lines\":[";
+  bool first = true;
+  for (const CString& line : tag.m_astrSystemInfo.data()) {
+    if (!first) out << ',';
+    first = false;
+    quote(line);
+  }
+  out << "]},\"mac_address\":{\"flag\":" << tag.m_bMacAddress << ",\"text\":";
+  quote(tag.m_strMacAddress);
+  out << "},\"volume_serial\":{\"flag\":" << tag.m_bVolumeSerial << ",\"text\":";
+  quote(tag.m_strVolumeSerial);
+  out << "},\"name\":";
+  quote(tag.m_strName);
+  out << ",\"company\":";
+  quote(tag.m_strCompany);
+  out << '}';
+}
+
 std::string RecordJson(const MachineTag& tag, const std::string* file, const NonceSource& nonces) {
-  return DumpJson(
-      [&](Utf16JsonText& text) {
-        nlohmann::ordered_json lines = nlohmann::ordered_json::array();
-        for (const CString& line : tag.m_astrSystemInfo.data()) lines.push_back(text(line));
-        nlohmann::ordered_json doc;
-        doc["file"] = PathValue(text, file);
-        doc["tag_word"] = tag.m_nTagWord;
-        doc["cpu_serial"] = {{"flag", tag.m_bCpuSerial}, {"text", text(tag.m_strCpuSerial)}};
-        doc["system_info"] = {{"flag", tag.m_bSystemInfo}, {"processor", text(tag.m_strProcessor)}, {"lines", lines}};
-        doc["mac_address"] = {{"flag", tag.m_bMacAddress}, {"text", text(tag.m_strMacAddress)}};
-        doc["volume_serial"] = {{"flag", tag.m_bVolumeSerial}, {"text", text(tag.m_strVolumeSerial)}};
-        doc["name"] = text(tag.m_strName);
-        doc["company"] = text(tag.m_strCompany);
-        return doc;
-      },
-      nonces);
+  std::ostringstream out;
+  WriteRecordJson(out, tag, file, nonces);
+  return out.str();
 }
 
 std::string ErrorJson(const std::string& file, const std::string& reason) {
-  return DumpJson([&](Utf16JsonText& text) {
-    nlohmann::ordered_json doc;
-    doc["file"] = PathValue(text, &file);
-    doc["error"] = text(CString::FromUtf8(reason));
-    return doc;
-  });
+  // Built from quoted texts rather than as a document: a document's destructor
+  // allocates, and this runs where memory may have run out.
+  std::ostringstream out;
+  out << "{\"file\":";
+  WriteQuoted(out, CString::FromUtf8(file));
+  out << ",\"error\":";
+  WriteQuoted(out, CString::FromUtf8(reason));
+  out << '}';
+  return out.str();
+}
+
+void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::string* file, const NonceSource& nonces) {
+  auto line = [&](const char* label, const auto& value) { out << label << ": " << value << '\n'; };
+  auto quoted = [&](const char* label, const CString& value) {
+    out << label << ": ";
+    WriteQuoted(out, value, nonces);
+    out << '\n';
+  };
+  if (file) {
+    quoted("file", CString::FromUtf8(*file));
+  } else {
+    line("file", "(this machine)");
+  }
+  line("tag word", tag.m_nTagWord);
+  line("processor serial number flag", tag.m_bCpuSerial);
+  quoted("processor serial number", tag.m_strCpuSerial);
+  line("system description flag", tag.m_bSystemInfo);
+  quoted("processor description", tag.m_strProcessor);
+  line("adapter address flag", tag.m_bMacAddress);
+  quoted("adapter address", tag.m_strMacAddress);
+  line("volume serial number flag", tag.m_bVolumeSerial);
+  quoted("volume serial number", tag.m_strVolumeSerial);
+  quoted("name", tag.m_strName);
+  quoted("company", tag.m_strCompany);
+  line("system description lines", tag.m_astrSystemInfo.GetSize());
+  for (int i = 0; i < tag.m_astrSystemInfo.GetSize(); ++i) {
+    out << "system description line " << i + 1 << ": ";
+    WriteQuoted(out, tag.m_astrSystemInfo[i], nonces);
+    out << '\n';
+  }
 }
 
 std::string RecordListing(const MachineTag& tag, const std::string* file, const NonceSource& nonces) {
-  auto quote = [&](const CString& value) { return QuoteText(value, nonces); };
-  std::string out;
-  auto line = [&](const char* label, const std::string& value) { out += std::string(label) + ": " + value + "\n"; };
-  line("file", file ? quote(CString::FromUtf8(*file)) : "(this machine)");
-  line("tag word", std::to_string(tag.m_nTagWord));
-  line("processor serial number flag", std::to_string(tag.m_bCpuSerial));
-  line("processor serial number", quote(tag.m_strCpuSerial));
-  line("system description flag", std::to_string(tag.m_bSystemInfo));
-  line("processor description", quote(tag.m_strProcessor));
-  line("adapter address flag", std::to_string(tag.m_bMacAddress));
-  line("adapter address", quote(tag.m_strMacAddress));
-  line("volume serial number flag", std::to_string(tag.m_bVolumeSerial));
-  line("volume serial number", quote(tag.m_strVolumeSerial));
-  line("name", quote(tag.m_strName));
-  line("company", quote(tag.m_strCompany));
-  line("system description lines", std::to_string(tag.m_astrSystemInfo.GetSize()));
-  for (int i = 0; i < tag.m_astrSystemInfo.GetSize(); ++i) {
-    out += "system description line " + std::to_string(i + 1) + ": " + quote(tag.m_astrSystemInfo[i]) + "\n";
-  }
-  return out;
+  std::ostringstream out;
+  WriteRecordListing(out, tag, file, nonces);
+  return out.str();
 }

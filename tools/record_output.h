@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <iosfwd>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -43,8 +44,16 @@ std::string DumpJson(const std::function<nlohmann::ordered_json(Utf16JsonText&)>
 /// The text as a JSON string literal, quotes included.
 std::string QuoteText(const CString& text, const NonceSource& nonces = RandomNonce);
 
+/// Writes the text to out as a JSON string literal, quotes included, as QuoteText
+/// gives it; a long text goes in pieces, so that no copy of the whole text is made.
+void WriteQuoted(std::ostream& out, const CString& text, const NonceSource& nonces = RandomNonce);
+
 /// The record as one JSON object on one line: "file" (the path, or null when file is
 /// null), "tag_word", the four items with their stored flags, "name" and "company".
+/// Written field by field, so that the memory it takes stays that of one text piece,
+/// however many lines the record holds.
+void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string* file,
+                     const NonceSource& nonces = RandomNonce);
 std::string RecordJson(const MachineTag& tag, const std::string* file, const NonceSource& nonces = RandomNonce);
 
 /// {"file": file, "error": reason} on one line.
@@ -52,5 +61,7 @@ std::string ErrorJson(const std::string& file, const std::string& reason);
 
 /// Every field of the record on a line of its own, in stored order, texts quoted as
 /// JSON strings. The first line names the file, or says the record comes from this
-/// machine when file is null.
+/// machine when file is null. Written line by line, as WriteRecordJson.
+void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::string* file,
+                        const NonceSource& nonces = RandomNonce);
 std::string RecordListing(const MachineTag& tag, const std::string* file, const NonceSource& nonces = RandomNonce);

@@ -28,29 +28,48 @@ class FileDescriptor {
 }  // namespace
 
 bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reason) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    reason = path + " cannot be opened: " + std::strerror(errno);
+  const std::string name = RequestName(path);
+  const bool standardInput = path == "-";
+  FileDescriptor fd(standardInput ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const int in = standardInput ? STDIN_FILENO : fd.get();
+  if (in < 0) {
+    reason = name + " cannot be opened: " + std::strerror(errno);
     return false;
   }
+  const std::string tooLarge = name + " is larger than " + std::to_string(kMaxRequestBytes / (1024 * 1024)) +
+                               " MiB, the most a request file may hold";
   struct stat info {};
-  if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    reason = path + " is a folder, not a request file";
-    return false;
+  if (::fstat(in, &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      reason = name + " is a folder, not a request file";
+      return false;
+    }
+    if (S_ISREG(info.st_mode) && static_cast<ULONGLONG>(info.st_size) > kMaxRequestBytes) {
+      reason = tooLarge;
+      return false;
+    }
   }
+  // The size seen above may change, and endless inputs have none: the count of bytes
+  // read is what ends the read.
+  ULONGLONG total = 0;
   BYTE buffer[64 * 1024];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
     if (n == 0) return true;
     if (n < 0) {
       if (errno == EINTR) continue;
-      reason = path + " cannot be read: " + std::strerror(errno);
+      reason = name + " cannot be read: " + std::strerror(errno);
+      return false;
+    }
+    total += static_cast<ULONGLONG>(n);
+    if (total > kMaxRequestBytes) {
+      reason = tooLarge;
       return false;
     }
     try {
       file.Write(buffer, static_cast<UINT>(n));
     } catch (const CMemoryException&) {
-      reason = path + " cannot be read: it is too large to hold in memory";
+      reason = name + " cannot be read: it is too large to hold in memory";
       return false;
     }
   }

@@ -1,5 +1,7 @@
 #include "tools/request_reader.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -11,6 +13,7 @@
 #include "archive/request_key.h"
 #include "classlib/exceptions.h"
 #include "talvenor_version.h"
+#include "tools/heap_budget.h"
 #include "tools/record_output.h"
 
 namespace {
@@ -23,6 +26,8 @@ std::string ExceptionText(const CException& e) {
 }
 
 }  // namespace
+
+std::string RequestName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 bool LoadRequest(ArchiveCryptic& cryptic, CMemFile& file, MachineTag& tag, const std::string& path,
                  std::string& reason) {
@@ -51,47 +56,110 @@ bool LoadRequest(ArchiveCryptic& cryptic, CMemFile& file, MachineTag& tag, const
 
 namespace {
 
-void PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool first, std::ostream& out) {
+// Standard error carries file names from outside: every control character goes as
+// its JSON escape, so that no name can steer the terminal.
+std::string TerminalSafe(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const CString wide = CString::FromUtf8(text);
+  std::u16string units;
+  for (const char16_t u : wide.str()) {
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) {
+      units += u"\\u00";
+      units += static_cast<char16_t>(kHex[u >> 4]);
+      units += static_cast<char16_t>(kHex[u & 0xF]);
+    } else {
+      units += u;
+    }
+  }
+  return CString(std::move(units)).ToUtf8();
+}
+
+void SayError(std::ostream& err, const std::string& text) {
+  err << kProgram << ": " << TerminalSafe(text) << '\n';
+  err.flush();
+}
+
+std::string WriteErrorReason() {
+  return std::string("write error: ") + (errno ? std::strerror(errno) : "the output stream failed");
+}
+
+// Writes the record and flushes it. Gives false with reason when out failed.
+bool PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool first, std::ostream& out,
+                 std::string& reason) {
+  errno = 0;
   if (json) {
-    out << RecordJson(tag, file) << '\n';
+    WriteRecordJson(out, tag, file);
+    out << '\n';
   } else {
     if (!first) out << '\n';
-    out << RecordListing(tag, file);
+    WriteRecordListing(out, tag, file);
   }
   out.flush();
+  if (out) return true;
+  reason = WriteErrorReason();
+  return false;
 }
+
+// The heap a request may take beyond the file held in memory: with the reader's own
+// fixed needs, its peak stays within 16 MiB plus four times the file's size.
+std::size_t HeapAllowance(ULONGLONG fileBytes) { return 8 * 1024 * 1024 + 3 * static_cast<std::size_t>(fileBytes); }
 
 int ReadFiles(ArchiveCryptic& cryptic, const std::vector<std::string>& files, bool json, std::ostream& out,
               std::ostream& err) {
   int status = 0;
   bool first = true;
   for (const std::string& path : files) {
+    const std::string name = RequestName(path);
     std::string reason;
     bool ok = false;
+    bool writeError = false;
+    bool printing = false;
     try {
       CMemFile file(1024);
       MachineTag tag;
-      ok = ReadRequestFile(path, file, reason) && LoadRequest(cryptic, file, tag, path, reason);
+      ok = ReadRequestFile(path, file, reason);
       if (ok) {
-        PrintRecord(tag, &path, json, first, out);
+        LimitHeapGrowth(HeapAllowance(file.GetLength()));
+        ok = LoadRequest(cryptic, file, tag, name, reason);
+      }
+      if (ok) {
+        printing = true;
+        ok = PrintRecord(tag, &path, json, first, out, reason);
+        writeError = !ok;
         first = false;
       }
     } catch (const CException& e) {
-      reason = path + ": " + ExceptionText(e);
+      reason = name + ": " + ExceptionText(e);
     } catch (const std::bad_alloc&) {
-      reason = path + ": out of memory";
+      reason = name + ": out of memory";
+    } catch (const std::exception& e) {
+      reason = name + ": " + e.what();
     }
-    if (!ok) {
-      status = 1;
-      err << kProgram << ": " << reason << '\n';
-      err.flush();
-      if (json) out << ErrorJson(path, reason) << '\n' << std::flush;
+    LiftHeapLimit();
+    if (!ok && HeapLimitRefused()) {
+      reason = name + " cannot be read: holding and printing its record would take more memory than the reader "
+                      "allows for a file of its size";
+    }
+    if (ok) continue;
+    status = 1;
+    SayError(err, reason);
+    if (writeError) return status;
+    if (json) {
+      errno = 0;
+      // A record cut off by the failure ends its line, so that the error stays a line of its own.
+      if (printing) out << '\n';
+      out << ErrorJson(path, reason) << '\n' << std::flush;
+      if (!out) {
+        SayError(err, WriteErrorReason());
+        return status;
+      }
     }
   }
   return status;
 }
 
 int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
+  std::string reason;
   try {
     MachineTag wanted;
     wanted.m_bCpuSerial = 1;
@@ -100,13 +168,15 @@ int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
     wanted.m_bVolumeSerial = 1;
     MachineTag tag;
     tag.Collect(wanted);
-    PrintRecord(tag, nullptr, json, true, out);
-    return 0;
+    if (PrintRecord(tag, nullptr, json, true, out, reason)) return 0;
   } catch (const CException& e) {
-    err << kProgram << ": this machine cannot be described: " << ExceptionText(e) << '\n';
+    reason = "this machine cannot be described: " + ExceptionText(e);
   } catch (const std::bad_alloc&) {
-    err << kProgram << ": this machine cannot be described: out of memory\n";
+    reason = "this machine cannot be described: out of memory";
+  } catch (const std::exception& e) {
+    reason = std::string("this machine cannot be described: ") + e.what();
   }
+  SayError(err, reason);
   return 1;
 }
 
@@ -124,7 +194,9 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
   app.add_flag("--json", json, "Print one JSON object per file, one per line");
   auto* machineOption =
       app.add_flag("--machine", machine, "Describe this machine as a request made here would; reads no file");
-  auto* filesOption = app.add_option("FILE", files, "Request files to read")->type_name("");
+  auto* filesOption =
+      app.add_option("FILE", files, "Request files to read; - reads standard input. A file may hold at most 16 MiB")
+          ->type_name("");
   machineOption->excludes(keyOption)->excludes(filesOption);
   app.set_version_flag("--version", std::string(kProgram) + " " + talvenor::kVersionText);
 
@@ -142,7 +214,7 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
     cryptic = *keyOption ? std::make_unique<ArchiveCryptic>(std::filesystem::path(keyFile))
                          : std::make_unique<ArchiveCryptic>();
   } catch (const CException& e) {
-    err << kProgram << ": " << ExceptionText(e) << '\n';
+    SayError(err, ExceptionText(e));
     return 2;
   }
   return ReadFiles(*cryptic, files, json, out, err);

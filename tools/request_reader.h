@@ -7,9 +7,18 @@
 #include "classlib/cmemfile.h"
 #include "machine/machine_tag.h"
 
-/// Reads the whole file at path into file, from its current position. Gives true
-/// when every byte was read. Otherwise gives false with reason naming path: the path
-/// cannot be opened, is a folder, cannot be read, or is too large for memory.
+/// The most bytes a request file may hold, far above the largest request the request
+/// tool writes; larger files and endless inputs are refused.
+constexpr unsigned long long kMaxRequestBytes = 16ull * 1024 * 1024;
+
+/// How messages name the file given as path: "-" is "standard input".
+std::string RequestName(const std::string& path);
+
+/// Reads the whole file at path ("-": standard input) into file, from its current
+/// position. Gives true when every byte was read. Otherwise gives false with reason
+/// naming the file: it cannot be opened, is a folder, cannot be read, is too large
+/// for memory, or holds more than kMaxRequestBytes; the read stops at the first byte
+/// past that limit, so an endless input ends at once.
 bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reason);
 
 /// Deciphers the whole of file in place with the key of cryptic and loads the record
@@ -21,8 +30,11 @@ bool LoadRequest(ArchiveCryptic& cryptic, CMemFile& file, MachineTag& tag, const
                  std::string& reason);
 
 /// The reader's command line: talvenor-read [--key FILE] [--json] FILE... or
-/// talvenor-read --machine [--json]. Records go to out, one line or one listing per
-/// file; a file that fails gives a line on err (and an error object on out with
-/// --json), and the other files are still read. Gives 0 when every file loaded
-/// completely, 1 when any failed, 2 for bad usage or a request key setting problem.
+/// talvenor-read --machine [--json]; a FILE of "-" is standard input. Records go to
+/// out, one line or one listing per file; a file that fails, also while its record is
+/// printed, gives a line on err (and an error object on out with --json), and the
+/// other files are still read. A failure of out itself gives "write error: <reason>"
+/// on err and ends the run. Lines on err have control characters escaped. Gives 0
+/// when every file loaded and printed, 1 when any failed, 2 for bad usage or a
+/// request key setting problem.
 int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

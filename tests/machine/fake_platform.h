@@ -30,6 +30,7 @@ class FakePlatform : public Platform {
   MEMORYSTATUS memory{};
   OSVERSIONINFOW version{};  // dwOSVersionInfoSize is not copied out
   BOOL versionResult = TRUE;
+  CString lastError;  // what LastErrorText gives after any call
 
   std::vector<std::string> calls;     // "cpuid 0", "adapters", "sysdir", "volume", "memory", "version"
   std::vector<DWORD> adapterSizes;    // size offered by each adapter call
@@ -96,6 +97,8 @@ class FakePlatform : public Platform {
     info.dwOSVersionInfoSize = size;
     return TRUE;
   }
+
+  CString LastErrorText() override { return lastError; }
 
   /// A processor that offers its serial number: "GenuineIntel", signature s with
   /// feature bit 18, and leaf 3 giving ecx and edx.

@@ -154,6 +154,22 @@ TEST(OsRelease, EtcBeforeUsrLib) {
   EXPECT_EQ(ReadOsRelease(tree.root()), kDebian12);
 }
 
+TEST(OsRelease, WhyNoneTellsMissingFromUnreadable) {
+  TempTree tree;
+  std::string why = "untouched";
+  EXPECT_EQ(ReadOsRelease(tree.root(), &why), "");
+  EXPECT_EQ(why, "neither " + (tree.root() / "etc/os-release").string() + " nor " +
+                     (tree.root() / "usr/lib/os-release").string() + " exists");
+  // A folder where the file should be reads as an error, and the second place is tried.
+  fs::create_directories(tree.root() / "etc/os-release");
+  EXPECT_EQ(ReadOsRelease(tree.root(), &why), "");
+  EXPECT_EQ(why, (tree.root() / "etc/os-release").string() + " cannot be read: Is a directory");
+  tree.Write("usr/lib/os-release", "ID=x\n");
+  why = "untouched";
+  EXPECT_EQ(ReadOsRelease(tree.root(), &why), "ID=x\n");
+  EXPECT_EQ(why, "untouched");
+}
+
 TEST(ServicePackText, CutTo127UnitsOnAPairBoundary) {
   const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
   struct Case {

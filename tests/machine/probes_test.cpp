@@ -395,3 +395,88 @@ TEST(Collect, AppendsLinesAndLeavesNameCompanyAndWantedAlone) {
 }
 
 }  // namespace
+
+// ---- why an item is left out ----
+
+TEST(MissingItems, EachReasonTellsAbsentFromBroken) {
+  const CpuidRegisters amd = {1, 0x68747541, 0x444D4163, 0x69746E65};
+  const CpuidRegisters intel = {2, 0x756E6547, 0x6C65746E, 0x49656E69};
+  struct Case {
+    const char* what;
+    CpuidRegisters leaf0, leaf1;
+    std::u16string directory;
+    BOOL volumeResult;
+    DWORD serial;
+    DWORD adapterResult;
+    const char16_t* lastError;
+    std::vector<std::pair<std::string, std::string>> missing;
+  } cases[] = {
+      {"everything there", intel, {0x686, 0, 0, 0x40000}, u"C:\\WINDOWS", TRUE, 7, ERROR_SUCCESS, u"", {}},
+      {"another vendor, no adapter, serial 0",
+       amd, {0x686, 0, 0, 0x40000}, u"C:\\WINDOWS", TRUE, 0, ERROR_NO_DATA, u"",
+       {{"processor serial", "this processor offers none (AuthenticAMD)"},
+        {"volume serial", "the volume of C:\\ has no serial number (0)"},
+        {"adapter address", "no adapter with a hardware address"}}},
+      {"Intel without the feature, calls that fail with a reason",
+       intel, {0x686, 0, 0, 0}, u"C:\\WINDOWS", FALSE, 7, ERROR_GEN_FAILURE, u"Permission denied",
+       {{"processor serial", "this processor offers none (GenuineIntel without the serial number feature)"},
+        {"volume serial", "the volume of C:\\ cannot be asked: Permission denied"},
+        {"adapter address", "the adapter list cannot be read (error 31): Permission denied"}}},
+      {"no CPUID answers, no system directory, a failure without a reason",
+       {}, {}, u"", TRUE, 7, ERROR_GEN_FAILURE, u"",
+       {{"processor serial", "this processor offers none (no vendor name through CPUID)"},
+        {"volume serial", "the system directory is unknown"},
+        {"adapter address", "the adapter list cannot be read (error 31)"}}},
+  };
+  for (const auto& c : cases) {
+    FakePlatform fake;
+    fake.cpuid[0] = c.leaf0;
+    fake.cpuid[1] = c.leaf1;
+    fake.systemDirectory = c.directory;
+    fake.volumeResult = c.volumeResult;
+    fake.volumeSerial = c.serial;
+    fake.version.szCSDVersion[0] = u'x';
+    for (int i = 0; i < 2; ++i) fake.adapterAnswers.push_back({c.adapterResult, 0, {FakePlatform::Adapter(6, {1})}});
+    fake.lastError = c.lastError;
+    ScopedPlatform scope(fake);
+    MachineTag wanted;
+    wanted.m_bCpuSerial = wanted.m_bVolumeSerial = wanted.m_bMacAddress = wanted.m_bSystemInfo = 1;
+    MachineTag tag;
+    tag.Collect(wanted);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const MissingItem& m : ExplainMissingItems(tag)) got.emplace_back(m.item, Utf8(m.reason));
+    EXPECT_EQ(got, c.missing) << c.what;
+  }
+}
+
+TEST(MissingItems, OperatingSystemNameOnlyWhenTheLineLacksItAndThePlatformSaysWhy) {
+  struct Case {
+    const char* what;
+    BOOL versionResult;
+    const char16_t* csd;
+    const char16_t* lastError;
+    std::vector<std::pair<std::string, std::string>> missing;
+  } cases[] = {
+      {"name there", TRUE, u"Debian GNU/Linux 12 (bookworm)", u"", {}},
+      {"no service pack, no reason: nothing is missing", TRUE, u"", u"", {}},
+      {"os-release missing", TRUE, u"", u"neither /etc/os-release nor /usr/lib/os-release exists",
+       {{"operating-system name", "neither /etc/os-release nor /usr/lib/os-release exists"}}},
+      {"version call fails", FALSE, u"", u"Bad address",
+       {{"operating-system version", "the version cannot be asked: Bad address"}}},
+  };
+  for (const auto& c : cases) {
+    FakePlatform fake;
+    fake.versionResult = c.versionResult;
+    std::u16string csd = c.csd;
+    std::copy(csd.begin(), csd.end(), fake.version.szCSDVersion);
+    fake.lastError = c.lastError;
+    ScopedPlatform scope(fake);
+    MachineTag tag;  // every item flag 0 but the lines: only the system part is asked
+    tag.m_bCpuSerial = tag.m_bVolumeSerial = tag.m_bMacAddress = 1;
+    tag.m_bSystemInfo = 1;
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const MissingItem& m : ExplainMissingItems(tag)) got.emplace_back(m.item, Utf8(m.reason));
+    EXPECT_EQ(got, c.missing) << c.what;
+    EXPECT_EQ(fake.calls, (Calls{"version"})) << c.what;
+  }
+}

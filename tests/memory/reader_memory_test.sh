@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The reader's peak resident memory for hostile requests of a few hundred bytes,
 # whose length prefixes claim gigabytes, stays within a few megabytes of its peak
-# for a normal request. Usage: reader_memory_test.sh READER FORGE PEAK_RSS
+# for a normal request; for requests of a megabyte that hold one string per byte,
+# within 16 MiB plus 4 times the file's size in both output modes; and endless or
+# oversized inputs end at once at the size limit.
+# Usage: reader_memory_test.sh READER FORGE PEAK_RSS
 set -euo pipefail
 if [ $# -ne 3 ]; then
   echo "usage: $0 READER FORGE PEAK_RSS" >&2
@@ -41,7 +44,8 @@ declare -A hostile=(
 # says MESSAGE; prints its peak in KiB.
 peak_of() {
   local file=$1 expected=$2 message=${3:-} kib status
-  "$peak" "$work/result" "$reader" "$file" >/dev/null 2>"$work/stderr"
+  # shellcheck disable=SC2086
+  "$peak" "$work/result" "$reader" ${mode:-} "$file" >/dev/null 2>"$work/stderr"
   read -r kib status <"$work/result"
   if [ "$status" != "$expected" ] || { [ -n "$message" ] && ! grep -qF "$message" "$work/stderr"; }; then
     echo "FAIL: for $(basename "$file") the reader gave status $status; expected $expected${message:+ with \"$message\"}. It said:" >&2
@@ -73,4 +77,41 @@ for name in $(printf '%s\n' "${!hostile[@]}" | sort); do
   fi
   printf '%s (%d bytes): peak %d KiB, %+d KiB against the normal request: %s\n' "$name" "$bytes" "$kib" $((kib - normal)) "$verdict"
 done
+
+# One element per input byte: the count claimed far beyond the data, or told
+# honestly. Either is refused before the reader holds far more than the file.
+megabyte=1048576
+declare -A amplifiers=(
+  [claimed_array]="$upto_array FFFF FFFFFF7F 00*$megabyte"
+  [honest_array]="$upto_array FFFF 00001000 00*$megabyte"
+)
+for name in $(printf '%s\n' "${!amplifiers[@]}" | sort); do
+  # shellcheck disable=SC2086
+  "$forge" cipher "$work/$name.qrx" ${amplifiers[$name]}
+  bytes=$(stat -c %s "$work/$name.qrx")
+  bound=$((16 * 1024 + 4 * bytes / 1024))
+  for mode in "" --json; do
+    kib=$(peak_of "$work/$name.qrx" 1 "$work/$name.qrx cannot be read: holding and printing its record would take more memory")
+    verdict=ok
+    if [ "$kib" -gt "$bound" ]; then
+      verdict="FAIL: more than 16 MiB plus 4 times the file's size ($bound KiB)"
+      failed=1
+    fi
+    printf '%s%s (%d bytes): peak %d KiB: %s\n' "$name" "${mode:+ $mode}" "$bytes" "$kib" "$verdict"
+  done
+done
+mode=
+
+# Inputs past the size limit end at the limit, with the limit's message.
+truncate -s $((16 * megabyte + 1)) "$work/oversized.qrx"
+mkfifo "$work/endless.fifo"
+# The writer never stops by itself; the reader's end of the pipe going away ends it.
+(yes >"$work/endless.fifo" 2>/dev/null || true) &
+writer=$!
+for input in "$work/oversized.qrx" /dev/zero /dev/urandom "$work/endless.fifo"; do
+  kib=$(peak_of "$input" 1 "$input is larger than 16 MiB, the most a request file may hold")
+  printf '%s: refused at the limit, peak %d KiB: ok\n' "$input" "$kib"
+done
+kill "$writer" 2>/dev/null || true
+wait "$writer" 2>/dev/null || true
 exit "$failed"

@@ -1,7 +1,8 @@
 // Makes request files for the memory test, enciphered with the request key beside
 // this program.
 //   request_forge normal FILE        a request as the request tool writes it
-//   request_forge cipher FILE HEX... the given plaintext bytes, enciphered
+//   request_forge cipher FILE HEX... the given plaintext bytes, enciphered; a piece
+//                                    written HEX*N stands for N copies of HEX
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +23,16 @@ int Usage(const char* program) {
 
 bool ParseHex(int count, char** args, std::vector<BYTE>& bytes) {
   for (int i = 0; i < count; ++i) {
-    const std::string text = args[i];
+    std::string text = args[i];
+    unsigned long copies = 1;
+    if (const auto star = text.find('*'); star != std::string::npos) {
+      char* end = nullptr;
+      copies = std::strtoul(text.c_str() + star + 1, &end, 10);
+      if (*end != '\0' || end == text.c_str() + star + 1) return false;
+      text.resize(star);
+    }
     if (text.empty() || text.size() % 2) return false;
+    const size_t from = bytes.size();
     for (size_t j = 0; j < text.size(); j += 2) {
       char* end = nullptr;
       const std::string pair = text.substr(j, 2);
@@ -31,6 +40,8 @@ bool ParseHex(int count, char** args, std::vector<BYTE>& bytes) {
       if (*end != '\0') return false;
       bytes.push_back(static_cast<BYTE>(value));
     }
+    const size_t piece = bytes.size() - from;
+    for (unsigned long k = 1; k < copies; ++k) bytes.insert(bytes.end(), bytes.begin() + from, bytes.begin() + from + piece);
   }
   return true;
 }

@@ -21,6 +21,7 @@
 #include "archive/carchive.h"
 #include "classlib/cmemfile.h"
 #include "machine/machine_tag.h"
+#include "tools/request_reader.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -151,9 +152,11 @@ class ReaderCli : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(m_dir); }
 
+  // Runs the reader; stdout goes to outTo when given (and is then not read back),
+  // stdin comes from inFrom when given.
   Outcome Run(const std::vector<std::string>& args, const fs::path& exe = TALVENOR_READ_EXECUTABLE,
-              const fs::path& cwd = {}) {
-    const fs::path outPath = m_dir / ".stdout", errPath = m_dir / ".stderr";
+              const fs::path& cwd = {}, const fs::path& outTo = {}, const fs::path& inFrom = {}) {
+    const fs::path outPath = outTo.empty() ? m_dir / ".stdout" : outTo, errPath = m_dir / ".stderr";
     std::vector<const char*> argv{exe.c_str()};
     for (const auto& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
@@ -163,15 +166,21 @@ class ReaderCli : public ::testing::Test {
       const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+      if (!inFrom.empty()) {
+        const int in = open(inFrom.c_str(), O_RDONLY);
+        if (in < 0 || dup2(in, 0) < 0) _exit(126);
+      }
       execv(argv[0], const_cast<char* const*>(argv.data()));
       _exit(127);
     }
     Outcome outcome;
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-    outcome.out = ReadAll(outPath);
+    if (outTo.empty()) {
+      outcome.out = ReadAll(outPath);
+      fs::remove(outPath);
+    }
     outcome.err = ReadAll(errPath);
-    fs::remove(outPath);
     fs::remove(errPath);
     return outcome;
   }
@@ -470,6 +479,61 @@ TEST_F(ReaderCli, MachineDescribesThisMachineAndWritesNothing) {
   ASSERT_EQ(listed.size(), 16u) << listing.out;
   EXPECT_EQ(listed[0], "file: (this machine)");
   EXPECT_EQ(listed[12], "system description lines: 3");
+}
+
+// Output that cannot be written is a failure, whether the flush after a record or
+// the final close finds it.
+TEST_F(ReaderCli, WriteErrorOnStandardOutputGivesStatusOne) {
+  const std::string request = WriteFilled("r.qrx");
+  const std::vector<std::vector<std::string>> cases = {{request}, {"--json", request}, {"--machine"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const Outcome outcome = Run(args, TALVENOR_READ_EXECUTABLE, {}, "/dev/full");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "talvenor-read: write error: No space left on device\n");
+  }
+}
+
+TEST_F(ReaderCli, DashReadsStandardInputUnderTheSizeLimit) {
+  const std::string request = WriteFilled("piped.qrx");
+  const Outcome listing = Run({"-"}, TALVENOR_READ_EXECUTABLE, {}, {}, request);
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  EXPECT_EQ(listing.out, FilledListing("-"));
+
+  const Outcome endless = Run({"--json", "-"}, TALVENOR_READ_EXECUTABLE, {}, {}, "/dev/zero");
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_EQ(endless.err, "talvenor-read: standard input is larger than 16 MiB, the most a request file may hold\n");
+  EXPECT_EQ(json::parse(endless.out).at("file"), "-");
+}
+
+// A name holding ESC and other control characters reaches standard error escaped;
+// the JSON error object carries it exactly, as JSON escapes it itself.
+TEST_F(ReaderCli, ControlCharactersInNamesAreEscapedOnStandardError) {
+  const std::string name = (m_dir / "a\x1b]0;owned\x07\x1b[2Jb\x7f.qrx").string();
+  const Outcome outcome = Run({"--json", name});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "talvenor-read: " + (m_dir / "a\\u001b]0;owned\\u0007\\u001b[2Jb\\u007f.qrx").string() +
+                             " cannot be opened: No such file or directory\n");
+  EXPECT_EQ(json::parse(outcome.out).at("file"), name);
+}
+
+}  // namespace
+
+// A stream that refuses every byte, as a full device does.
+namespace {
+class RefusingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(RunReader, FailingOutputStreamGivesWriteErrorAndStatusOne) {
+  RefusingBuffer refusing;
+  std::ostream out(&refusing);
+  std::ostringstream err;
+  const char* argv[] = {"talvenor-read", "--machine"};
+  EXPECT_EQ(RunReader(2, argv, out, err), 1);
+  EXPECT_EQ(err.str().rfind("talvenor-read: write error: ", 0), 0u) << err.str();
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+# What makes the Debian package follow Debian's conventions: the extended
+# description, the copyright file and changelog under share/doc/talvenor, gzipped
+# manual pages for both programs, the AppStream metadata, and the recommendation
+# of xdg-utils. Included by cmake/Packaging.cmake before CPack, so the CPACK_*
+# settings here reach the package.
+
+set(_pkg_src ${PROJECT_SOURCE_DIR}/packaging)
+set(_pkg_out ${CMAKE_BINARY_DIR}/packaging)
+set(_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+
+# The project has no web site yet: talvenor.invalid is the placeholder domain
+# that the maintainer address uses too. A release sets the real addresses.
+set(TALVENOR_APPSTREAM_ID invalid.talvenor.talvenor)
+set(TALVENOR_HOMEPAGE "https://talvenor.invalid/" CACHE STRING "Home page named by the package metadata")
+set(TALVENOR_SCREENSHOT_URL "${TALVENOR_HOMEPAGE}screenshots/request-dialog.png"
+    CACHE STRING "Where software centres fetch the screenshot of the request dialog (docs/request-dialog.png)")
+
+file(READ ${_pkg_src}/description.txt CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TALVENOR_HOMEPAGE}")
+# The tool opens the folder of the written request through xdg-open; without it
+# the folder silently stays closed, while the request itself is still written.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+
+find_program(TALVENOR_GZIP gzip REQUIRED)
+
+# -9n: the compression lintian asks for, without a time stamp or name inside, so
+# the same sources give the same bytes.
+function(_talvenor_gzip input output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${TALVENOR_GZIP} -9n -c ${input} > ${output}
+    DEPENDS ${input}
+    VERBATIM)
+endfunction()
+
+# The program's version is fixed by its version block; the Debian revision counts
+# changes of the package alone (such as a new manual page), so the package is a
+# non-native one and its changelog is changelog.Debian.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(TALVENOR_DEB_VERSION ${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+configure_file(${_pkg_src}/changelog ${_pkg_out}/changelog.Debian @ONLY)
+_talvenor_gzip(${_pkg_out}/changelog.Debian ${_pkg_out}/changelog.Debian.gz)
+set(_pkg_files ${_pkg_out}/changelog.Debian.gz)
+install(FILES ${_pkg_src}/copyright ${_pkg_out}/changelog.Debian.gz DESTINATION ${_doc_dir})
+
+# The reader's page comes from its own --help and --version, so it cannot fall out
+# of step with the options; the include file adds what --help does not say.
+find_program(TALVENOR_HELP2MAN help2man REQUIRED)
+add_custom_command(OUTPUT ${_pkg_out}/talvenor-read.1
+  COMMAND ${TALVENOR_HELP2MAN} --no-info --section=1 --include=${_pkg_src}/talvenor-read.h2m
+          --output=${_pkg_out}/talvenor-read.1 $<TARGET_FILE:talvenor-read>
+  DEPENDS talvenor-read ${_pkg_src}/talvenor-read.h2m
+  VERBATIM)
+_talvenor_gzip(${_pkg_out}/talvenor-read.1 ${_pkg_out}/talvenor-read.1.gz)
+list(APPEND _pkg_files ${_pkg_out}/talvenor-read.1.gz)
+install(FILES ${_pkg_out}/talvenor-read.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+if(TALVENOR_BUILD_UI)
+  configure_file(${_pkg_src}/talvenor.1.in ${_pkg_out}/talvenor.1 @ONLY)
+  _talvenor_gzip(${_pkg_out}/talvenor.1 ${_pkg_out}/talvenor.1.gz)
+  list(APPEND _pkg_files ${_pkg_out}/talvenor.1.gz)
+  install(FILES ${_pkg_out}/talvenor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  string(REPLACE "." "-" TALVENOR_RELEASE_DATE "${TALVENOR_VERSION_TEXT}")
+  set(TALVENOR_METAINFO ${_pkg_out}/${TALVENOR_APPSTREAM_ID}.metainfo.xml)
+  configure_file(${_pkg_src}/talvenor.metainfo.xml.in ${TALVENOR_METAINFO} @ONLY)
+  install(FILES ${TALVENOR_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endif()
+
+add_custom_target(talvenor_package_files ALL DEPENDS ${_pkg_files})
+
+if(TALVENOR_BUILD_TESTS)
+  find_program(TALVENOR_APPSTREAMCLI appstreamcli)
+  find_program(TALVENOR_LINTIAN lintian)
+  if(TALVENOR_BUILD_UI)
+    # The metadata as built; the package test below validates the installed tree.
+    add_test(NAME metainfo_valid COMMAND ${TALVENOR_APPSTREAMCLI} validate --no-net --explain ${TALVENOR_METAINFO})
+  endif()
+  # Builds the package from this build tree and checks it; a package of a
+  # sanitizer build is not one that ships, so that build leaves it out.
+  if(NOT TALVENOR_SANITIZE)
+    add_test(NAME debian_package
+      COMMAND bash ${_pkg_src}/check-package.sh ${CMAKE_BINARY_DIR} ${_pkg_out}/test-package
+              ${TALVENOR_LINTIAN} ${TALVENOR_APPSTREAMCLI})
+    set_tests_properties(debian_package PROPERTIES TIMEOUT 600)
+  endif()
+endif()
