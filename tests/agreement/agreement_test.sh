@@ -36,6 +36,10 @@ for request in linux windows; do
   done
 done
 
+# Without --key the Windows reader takes the request.key beside it.
+win "$windows/talvenor-read.exe" --json "$work/linux.qrx" >"$work/default-key" || { echo "Windows reader without --key failed" >&2; cat "$work/err" >&2; fail=1; }
+"$linux/talvenor-read" --key "$key" --json "$work/linux.qrx" | diff -u - "$work/default-key" || fail=1
+
 # The record itself, whoever wrote it: the listings differ only in the file name.
 "$linux/talvenor-read" --key "$key" --json "$work/linux.qrx" | sed 's|linux\.qrx|X|' >"$work/a"
 "$linux/talvenor-read" --key "$key" --json "$work/windows.qrx" | sed 's|windows\.qrx|X|' >"$work/b"

@@ -6,7 +6,9 @@
 #include <random>
 #include <string>
 
+#include "archive/request_key.h"
 #include "classlib/cfile.h"
+#include "classlib/program_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -229,6 +231,16 @@ TEST_F(WinFile, ReplaceOfATargetInUseFailsCleanly) {
   holder.Close();
   EXPECT_EQ(ReadAll(dir / "busy.qrx"), "old");
   EXPECT_EQ(EntryCount(), 1u) << Entries();
+}
+
+// The request key setting is looked for beside the executable, which
+// GetModuleFileNameW names; the build puts a copy there.
+TEST(ProgramFolder, IsTheExecutablesOwn) {
+  const fs::path folder = ProgramDirectory();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(fs::exists(folder / "classlib_tests.exe")) << folder.string();
+  EXPECT_EQ(DefaultRequestKeyPath(), folder / "request.key");
+  EXPECT_TRUE(fs::exists(DefaultRequestKeyPath()));
 }
 
 }  // namespace

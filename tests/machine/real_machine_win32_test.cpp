@@ -188,6 +188,20 @@ TEST(NativeWindowsPlatform, AdapterListAsksForRoomThenFills) {
   EXPECT_EQ(record.Next == nullptr, count == 1);
 }
 
+// A failing call leaves the system's words for why; a call that works, none.
+TEST(NativeWindowsPlatform, FailuresSayWhy) {
+  Platform& native = NativePlatform();
+  DWORD serial = 0;
+  if (native.GetVolumeSerialNumber(u"Q:\\", serial)) GTEST_SKIP() << "this machine has a drive Q:";
+  EXPECT_FALSE(native.LastErrorText().IsEmpty());
+  OSVERSIONINFOW info;
+  std::memset(&info, 0, sizeof info);
+  info.dwOSVersionInfoSize = sizeof info;
+  ASSERT_TRUE(native.GetVersionEx(info));
+  EXPECT_TRUE(native.LastErrorText().IsEmpty()) << native.LastErrorText().ToUtf8();
+  EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_WIN32_NT);
+}
+
 TEST(NativeWindowsPlatform, VolumeRootIsTheDriveLetterRoot) {
   EXPECT_EQ(NativePlatform().VolumeRootOf(u"C:\\windows\\system32"), u"C:\\");
 }
