@@ -184,6 +184,9 @@ int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
 
 int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CLI::App app{"Deciphers request files with the request key and prints the record each one holds.", kProgram};
+  // The same options everywhere: on Windows CLI11 would also take "/name" for an
+  // option, and so misread paths that start at the drive's root.
+  app.allow_windows_style_options(false);
   std::string keyFile;
   bool json = false;
   bool machine = false;
