@@ -65,13 +65,18 @@ void ArchiveCryptic::Crypt(CFile* file, int direction) {
   // byte meets the key byte of its offset, as in the blocks below, without each
   // block being copied out and back.
   if (auto* memory = file->HasDirectBuffer() ? dynamic_cast<CMemFile*>(file) : nullptr) {
-    const auto length = static_cast<UINT>(memory->GetLength());
+    const ULONGLONG length = memory->GetLength();
     if (length && keyLength == 0) throw CInvalidArgException();
-    BYTE* bytes = memory->WriteWindow(length);
-    for (UINT done = 0; done < length; done += keyLength) {
-      Shift(bytes + done, key, std::min(keyLength, length - done), direction);
-    }
-    memory->CommitWrite(length);
+    ForEachKeyAlignedPiece(length, keyLength, [&](ULONGLONG start, UINT count) {
+      memory->Seek(static_cast<LONGLONG>(start), CFile::begin);
+      BYTE* bytes = memory->WriteWindow(count);
+      // Each piece begins at key byte 0 and is at most a whole number of key lengths
+      // below the UINT limit, so done + keyLength cannot wrap.
+      for (UINT done = 0; done < count; done += keyLength) {
+        Shift(bytes + done, key, std::min(keyLength, count - done), direction);
+      }
+      memory->CommitWrite(count);
+    });
     return;
   }
   // The key, then its first bytes again, so that the key bytes of any block lie

@@ -1,12 +1,28 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "archive/request_key.h"
 #include "classlib/arrays.h"
 #include "classlib/cfile.h"
 #include "classlib/cobject.h"
 #include "classlib/cstring.h"
+
+/// Calls visit(start, count) for consecutive pieces that together cover bytes 0 to
+/// length: each piece but the last is the largest whole number of key lengths that a
+/// UINT count holds, so every piece begins at key byte 0 and a memory file can hand
+/// it out as one window. Nothing is visited for length 0; otherwise keyLength must
+/// not be 0. The arithmetic is 64-bit, so any length a file can hold is covered.
+template <typename Visit>
+void ForEachKeyAlignedPiece(ULONGLONG length, UINT keyLength, Visit&& visit) {
+  if (length == 0) return;
+  const ULONGLONG most = std::numeric_limits<UINT>::max() / keyLength * keyLength;
+  for (ULONGLONG start = 0; start < length; start += most) {
+    visit(start, static_cast<UINT>(std::min(most, length - start)));
+  }
+}
 
 /// Writes one serialisable object to a file in enciphered form: serialised into
 /// memory, each byte added to the request key byte at its offset modulo the key

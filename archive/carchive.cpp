@@ -1,13 +1,13 @@
 #include "archive/carchive.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
+
+#include "archive/iconv_descriptor.h"
 
 namespace {
 
@@ -23,15 +23,14 @@ constexpr UINT kTextPiece = 128 * 1024;
 std::u16string WidenCodePage1252(const std::string& bytes) {
   std::u16string out;
   if (bytes.empty()) return out;
-  iconv_t cd = iconv_open("UTF-16LE", "CP1252");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw CMemoryException();
+  const IconvDescriptor cd("UTF-16LE", "CP1252");
   std::string wide(bytes.size() * 2, '\0');
   char* in = const_cast<char*>(bytes.data());
   size_t inLeft = bytes.size();
   char* outPtr = wide.data();
   size_t outLeft = wide.size();
   while (inLeft > 0) {
-    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)) break;
+    if (iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)) break;
     if (errno != EILSEQ && errno != EINVAL) break;
     outPtr[0] = *in;
     outPtr[1] = 0;
@@ -40,7 +39,6 @@ std::u16string WidenCodePage1252(const std::string& bytes) {
     ++in;
     --inLeft;
   }
-  iconv_close(cd);
   const size_t units = (wide.size() - outLeft) / 2;
   out.resize(units);
   for (size_t i = 0; i < units; ++i) {
@@ -203,10 +201,14 @@ void CArchive::Write(const void* data, UINT count) {
   m_lpBufCur += count;
 }
 
+void CArchive::CheckStringUnits(ULONGLONG units) {
+  if (units > 0x7FFFFFFFu) throw CInvalidArgException();  // 2 * units must fit 32 bits
+}
+
 CArchive& CArchive::operator<<(const CString& value) {
   CheckStoring();
   const size_t n = value.str().size();
-  if (n > 0xFFFFFFFEu) throw CInvalidArgException();
+  CheckStringUnits(n);
   *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFE);
   if (n < 0xFF) {
     *this << static_cast<BYTE>(n);
@@ -366,7 +368,7 @@ CArchive& CArchive::operator>>(CString& value) {
   }
 
   if (wide) {
-    if (length * 2 > 0xFFFFFFFFull) throw CInvalidArgException();
+    CheckStringUnits(length);
     std::u16string text;
     ULONGLONG left = length * 2;
     // A memory file that already holds the whole text gives it in one piece.

@@ -41,6 +41,11 @@ class CArchive {
   CArchive& operator>>(ULONGLONG& value);
   CArchive& operator>>(CString& value);
 
+  /// Raises CInvalidArgException for a string of more than 0x7FFFFFFF code units: its
+  /// byte count would not fit the 32-bit count that loading accepts. Storing checks
+  /// it before any byte is written, loading before any text is read.
+  static void CheckStringUnits(ULONGLONG units);
+
   /// A count below 0xFFFF as one word, otherwise 0xFFFF and the 32-bit count.
   void WriteCount(DWORD count);
   DWORD ReadCount();

@@ -28,12 +28,23 @@ inline constexpr const char* kRequestKeyFileName = "request.key";
 /// naming source for anything else, and for a length other than 394 bytes.
 std::vector<BYTE> ParseRequestKey(std::string_view text, const std::string& source);
 
-/// Reads and parses the setting at path.
+/// The most bytes a setting file may hold; a real one is under 2 KiB.
+inline constexpr size_t kRequestKeyFileLimit = 64 * 1024;
+
+/// Reads and parses the setting at path. Refuses, naming the file: one that does not
+/// exist ("is missing"), a folder, anything else that is not a regular file (read
+/// without waiting on a FIFO), one larger than kRequestKeyFileLimit, and one that
+/// cannot be opened or read, with the system's reason.
 std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path);
 
 /// Where the setting is looked for: the executable's folder, then ../share/talvenor/
-/// from there. Gives the first that exists, else the first candidate.
+/// from there. Gives the first that exists, else the first candidate. Raises
+/// CRequestKeyException when the executable's folder cannot be found.
 std::filesystem::path DefaultRequestKeyPath();
+
+/// The same choice from programDir. A programDir that is empty or relative raises
+/// CRequestKeyException: the working folder is never searched.
+std::filesystem::path DefaultRequestKeyPath(const std::filesystem::path& programDir);
 
 /// The request key, read once from its setting and handed to whatever enciphers or
 /// deciphers requests.

@@ -69,25 +69,36 @@ class CFile : public CObject {
   CString m_strFileName;
 };
 
-/// A disk file written as a whole new file: Open creates a temporary file beside the
-/// target, Close flushes it to disk and renames it over the target. Until Close has
-/// succeeded the target is untouched; a file that is abandoned or whose Close fails
-/// leaves no temporary file behind.
+/// A disk file written as a whole new file: Open creates a temporary file (a short
+/// name of fixed length) beside the target, Close flushes it to disk and renames it
+/// over the target. Until Close has succeeded the target is untouched; a file that is
+/// abandoned or whose Close fails leaves no temporary file behind.
+///
+/// The new file changes nothing but the contents: it takes the old file's mode bits
+/// and, as far as this process may set them, its owner and group. A target that is a
+/// symbolic link is followed to the file it leads to, which is replaced in its own
+/// folder; the link stays. Where a new file would change more than the contents or
+/// cannot be made although the old one may be written (a file with other hard links,
+/// a folder that takes no new files, a mode that cannot be set), the target is
+/// written in place as a plain CFile would write it; a failure then leaves it cut.
 class CReplaceFile : public CFile {
  public:
   ~CReplaceFile() override;
   /// Opens for writing (flags must ask for modeWrite). Fails, like CFile::Open, for a
-  /// missing or unwritable folder, a target that is a folder or may not be written,
-  /// and a path of 260 characters or more.
+  /// missing folder, a new file in a folder that refuses it, a target that is a folder
+  /// or may not be written, a chain of links that cannot be followed, and a path of
+  /// 260 characters or more.
   BOOL Open(const CString& path, UINT flags, CFileException* error = nullptr) override;
   /// Flushes, closes and renames over the target. Any failure raises CFileException
   /// naming the target, and the temporary file is removed.
   void Close() override;
   /// Drops the temporary file; the target stays as it was.
   void Abort() override;
+  /// The temporary file; empty when the target is written in place.
   const std::string& TempPath() const { return m_tempPath; }
 
  private:
+  BOOL OpenInPlace(const CString& path, CFileException* error);
   void Discard();
   std::string m_tempPath;
   std::string m_targetPath;

@@ -33,6 +33,11 @@ bool CMemoryException::GetErrorMessage(CString& msg) const {
   return true;
 }
 
+bool CConversionException::GetErrorMessage(CString& msg) const {
+  msg = CString::FromUtf8("The conversion from code page " + m_codePage + " is not available.");
+  return true;
+}
+
 bool CInvalidArgException::GetErrorMessage(CString& msg) const {
   msg = u"Encountered an improper argument.";
   return true;

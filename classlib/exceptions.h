@@ -32,6 +32,19 @@ class CInvalidArgException : public CException {
   bool GetErrorMessage(CString& msg) const override;
 };
 
+/// A text conversion the system does not provide (its conversion module is not
+/// installed). The text names the code page.
+class CConversionException : public CException {
+ public:
+  explicit CConversionException(std::string codePage) : m_codePage(std::move(codePage)) {}
+  /// "The conversion from code page <name> is not available."
+  bool GetErrorMessage(CString& msg) const override;
+  const std::string& CodePage() const { return m_codePage; }
+
+ private:
+  std::string m_codePage;
+};
+
 /// A failure of an archive: a direction mismatch, the end of data, or a bad length.
 class CArchiveException : public CException {
  public:

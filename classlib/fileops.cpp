@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +19,12 @@ int FileOps::Fsync(int fd) { return ::fsync(fd); }
 int FileOps::Close(int fd) { return ::close(fd); }
 int FileOps::Rename(const char* from, const char* to) { return ::rename(from, to); }
 int FileOps::Unlink(const char* path) { return ::unlink(path); }
+int FileOps::Stat(const char* path, struct stat* st) { return ::stat(path, st); }
+int FileOps::Lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
+ssize_t FileOps::Readlink(const char* path, char* buffer, size_t size) { return ::readlink(path, buffer, size); }
+int FileOps::Access(const char* path, int mode) { return ::access(path, mode); }
+int FileOps::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int FileOps::Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
 
 FileOps& FileOps::Current() { return *g_current; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 /// The system calls through which CFile reaches disk files. Tests install their own
@@ -14,6 +15,12 @@ struct FileOps {
   virtual int Close(int fd);
   virtual int Rename(const char* from, const char* to);
   virtual int Unlink(const char* path);
+  virtual int Stat(const char* path, struct stat* st);
+  virtual int Lstat(const char* path, struct stat* st);
+  virtual ssize_t Readlink(const char* path, char* buffer, size_t size);
+  virtual int Access(const char* path, int mode);
+  virtual int Fchmod(int fd, mode_t mode);
+  virtual int Fchown(int fd, uid_t owner, gid_t group);
 
   /// The operations in force.
   static FileOps& Current();

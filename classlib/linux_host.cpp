@@ -10,6 +10,29 @@
 #include <limits>
 #include <system_error>
 
+namespace {
+
+// The whole text of a small system file; err is the system's error number, 0 on success.
+std::string ReadTextFile(const std::filesystem::path& path, int& err) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  err = fd < 0 ? errno : 0;
+  while (fd >= 0 && err == 0) {
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+      continue;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  if (fd >= 0) ::close(fd);
+  return text;
+}
+
+}  // namespace
+
 bool HasDeviceLink(const std::filesystem::path& sysRoot, const std::string& name) {
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(sysRoot / "class" / "net" / name / "device", ec);
@@ -130,20 +153,8 @@ std::string ReadOsRelease(const std::filesystem::path& root, std::string* why) {
   std::string failure;  // the first reason other than a missing file
   for (const char* name : {"etc/os-release", "usr/lib/os-release"}) {
     const std::filesystem::path path = root / name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    int err = fd < 0 ? errno : 0;
-    std::string text;
-    while (fd >= 0 && err == 0) {
-      char buffer[4096];
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno != EINTR) err = errno;
-        continue;
-      }
-      text.append(buffer, static_cast<size_t>(n));
-    }
-    if (fd >= 0) ::close(fd);
+    int err = 0;
+    std::string text = ReadTextFile(path, err);
     if (err == 0) return text;
     if (err != ENOENT && failure.empty()) failure = path.string() + " cannot be read: " + std::strerror(err);
   }
@@ -153,6 +164,36 @@ std::string ReadOsRelease(const std::filesystem::path& root, std::string* why) {
                                   (root / "usr/lib/os-release").string() + " exists";
   }
   return {};
+}
+
+std::optional<ULONGLONG> ParseMemAvailable(std::string_view meminfo) {
+  constexpr std::string_view kKey = "MemAvailable:";
+  size_t start = 0;
+  while (start < meminfo.size()) {
+    size_t end = meminfo.find('\n', start);
+    if (end == std::string_view::npos) end = meminfo.size();
+    std::string_view line = meminfo.substr(start, end - start);
+    start = end + 1;
+    if (line.substr(0, kKey.size()) != kKey) continue;
+    line.remove_prefix(kKey.size());
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    ULONGLONG kib = 0;
+    size_t digits = 0;
+    for (; digits < line.size() && line[digits] >= '0' && line[digits] <= '9'; ++digits) {
+      const unsigned d = static_cast<unsigned>(line[digits] - '0');
+      if (kib > (~0ull / 1024 - d) / 10) return std::nullopt;
+      kib = kib * 10 + d;
+    }
+    if (digits == 0 || line.substr(digits) != " kB") return std::nullopt;
+    return kib * 1024;
+  }
+  return std::nullopt;
+}
+
+std::string ReadMemInfo(const std::filesystem::path& root) {
+  int err = 0;
+  std::string text = ReadTextFile(root / "proc/meminfo", err);
+  return err == 0 ? text : std::string();
 }
 
 void CopyServicePackText(std::string_view utf8, char16_t (&out)[128]) {

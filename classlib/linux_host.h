@@ -50,6 +50,15 @@ std::optional<std::string> ParseOsReleaseValue(std::string_view text, std::strin
 /// could not be read and the system's reason, and is left alone on success.
 std::string ReadOsRelease(const std::filesystem::path& root, std::string* why = nullptr);
 
+/// The memory available to new work, in bytes, from a /proc/meminfo text: the value of
+/// its "MemAvailable:" line, which counts the page cache the kernel gives back at
+/// once. nullopt when that line is absent (kernels before 3.14) or not a decimal
+/// count in kB that fits 64 bits as bytes.
+std::optional<ULONGLONG> ParseMemAvailable(std::string_view meminfo);
+
+/// The text of root/proc/meminfo; empty when it cannot be read.
+std::string ReadMemInfo(const std::filesystem::path& root);
+
 /// Widens the UTF-8 text into out, cut to 127 UTF-16 units without splitting a
 /// surrogate pair, and NUL-terminates it.
 void CopyServicePackText(std::string_view utf8, char16_t (&out)[128]);

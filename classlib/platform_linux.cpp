@@ -94,7 +94,10 @@ class LinuxPlatform final : public Platform {
       return;
     }
     status.dwTotalPhys = ByteCountToDword(info.totalram, info.mem_unit);
-    status.dwAvailPhys = ByteCountToDword(info.freeram, info.mem_unit);
+    // Free memory leaves out the page cache the kernel would give back at once; it
+    // stands in only where the kernel does not report MemAvailable.
+    const auto available = ParseMemAvailable(ReadMemInfo("/"));
+    status.dwAvailPhys = available ? ByteCountToDword(*available, 1) : ByteCountToDword(info.freeram, info.mem_unit);
   }
 
   BOOL GetVersionEx(OSVERSIONINFOW& info) override {

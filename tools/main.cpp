@@ -6,12 +6,15 @@
 
 #include "tools/request_reader.h"
 
+// RunReader reports what it expects on its own; anything that still reaches here
+// gets one line and a failure status instead of an abort.
 int main(int argc, char** argv) {
   int status = 1;
   try {
     status = RunReader(argc, argv, std::cout, std::cerr);
   } catch (const std::exception& e) {
-    std::cerr << "talvenor-read: " << e.what() << '\n';
+    const char* what = e.what();
+    std::cerr << "talvenor-read: " << (what && *what ? what : "unknown error") << '\n';
     return 1;
   } catch (...) {
     std::cerr << "talvenor-read: unknown error\n";

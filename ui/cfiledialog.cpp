@@ -3,8 +3,9 @@
 #include <QDir>
 
 #include "ui/cwinapp.h"
+#include "ui/cwnd.h"
 #include "ui/file_filter.h"
-#include "ui/qt_bridge.h"
+#include "ui/qt_text.h"
 #include "ui/ui_hooks.h"
 
 namespace {

@@ -5,8 +5,9 @@
 
 #include "classlib/cstring.h"
 #include "ui/cmdtarget.h"
-#include "ui/cwnd.h"
 #include "ui/wintypes.h"
+
+class CWnd;
 
 /// The application object. Exactly one exists, constructed before AfxWinMain runs.
 class CWinApp : public CCmdTarget {
@@ -44,21 +45,3 @@ class CWinApp : public CCmdTarget {
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
-
-/// Starts the window layer once: the Qt application, the application title, the
-/// real message box. argc and argv must outlive the process's use of Qt.
-void AfxWinInit(int& argc, char** argv);
-/// AfxWinInit, then the application object's InitInstance and Run or ExitInstance;
-/// gives the exit code. versionText becomes the application version.
-int AfxWinMain(int argc, char** argv, const char* versionText);
-
-/// Starts the sockets layer; TRUE when it is usable.
-BOOL AfxSocketInit(void* data = nullptr);
-/// Registers common control classes; the Qt widgets need no registration.
-BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
-/// SM_CXICON and SM_CYICON: the big icon size, 32; 0 for anything else.
-int GetSystemMetrics(int index);
-/// Verb "open" shows file (a folder or a file) through the desktop; no command line is
-/// ever built. Gives a value above 32 when the desktop took it, 0 otherwise.
-int ShellExecute(HWND window, const char16_t* verb, const char16_t* file, const char16_t* parameters,
-                 const char16_t* directory, int showCommand);

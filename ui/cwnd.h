@@ -1,24 +1,9 @@
 #pragma once
 
-#include <memory>
-
 #include "classlib/cstring.h"
+#include "ui/cdataexchange.h"
 #include "ui/cmdtarget.h"
-#include "ui/dialog_template.h"
 #include "ui/wintypes.h"
-
-class CWnd;
-
-/// The direction and the window of one data exchange.
-class CDataExchange {
- public:
-  CDataExchange(CWnd* window, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(window) {}
-  BOOL m_bSaveAndValidate;  // TRUE: controls to members; FALSE: members to controls
-  CWnd* m_pDlgWnd;
-};
-
-/// Moves the text of control id into value (save direction) or value into the control.
-void DDX_Text(CDataExchange* pDX, int id, CString& value);
 
 /// A window: a Qt widget reached through messages. Every message sent to it runs
 /// inside the exception report: an exception that leaves a handler is shown in a
@@ -72,61 +57,4 @@ class CWnd : public CCmdTarget {
   HWND m_hWnd = nullptr;
   HICON m_hIconBig = nullptr;
   HICON m_hIconSmall = nullptr;
-};
-
-/// A drawing surface.
-class CDC {
- public:
-  HDC GetSafeHdc() const { return m_hDC; }
-  /// Draws the icon's big image with its top left corner at x, y.
-  BOOL DrawIcon(int x, int y, HICON icon);
-
- protected:
-  HDC m_hDC = nullptr;
-};
-
-/// The drawing surface of a window while it paints; null outside painting.
-class CPaintDC : public CDC {
- public:
-  explicit CPaintDC(CWnd* window);
-  ~CPaintDC();
-  CPaintDC(const CPaintDC&) = delete;
-  CPaintDC& operator=(const CPaintDC&) = delete;
-
- private:
-  std::unique_ptr<QPainter> m_painter;
-};
-
-/// A modal dialog built from a dialog template resource.
-class CDialog : public CWnd {
- public:
-  CDialog(UINT templateId, CWnd* parent);
-  ~CDialog() override;
-
-  /// Builds the dialog from its template, shows it and runs its modal loop until
-  /// EndDialog. Gives the EndDialog result, or -1 when the template cannot be loaded.
-  virtual INT_PTR DoModal();
-  /// Ends the modal loop with result.
-  void EndDialog(int result);
-  /// Loads the controls from the members; TRUE puts the focus on the first tab stop.
-  virtual BOOL OnInitDialog();
-
-  const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
-  static const MessageMap* ThisMessageMap();
-
- protected:
-  /// Pulls the controls into the members and ends with IDOK when that succeeds.
-  virtual void OnOK();
-  /// Ends with IDCANCEL.
-  virtual void OnCancel();
-  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
- private:
-  void Build(const DialogTemplate& tpl, CWnd* owner);
-  void Destroy();
-
-  UINT m_nIDTemplate;
-  CWnd* m_pParentWnd;
-  int m_nModalResult = -1;
-  bool m_bEnded = false;
 };

@@ -1,13 +1,7 @@
+#include "ui/resources.h"
+
 #include <QFile>
-
-#include "ui/qt_bridge.h"
-
-QIcon IconImage::ToIcon() const {
-  QIcon icon;
-  if (!big.isNull()) icon.addPixmap(QPixmap::fromImage(big));
-  if (!small.isNull()) icon.addPixmap(QPixmap::fromImage(small));
-  return icon;
-}
+#include <QString>
 
 std::optional<DialogTemplate> LoadDialogResource(UINT id) {
   QFile file(QStringLiteral(":/resources/dialog/%1").arg(id));

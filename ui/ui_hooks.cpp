@@ -4,10 +4,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QUrl>
 
 #include "ui/cwnd.h"
-#include "ui/qt_bridge.h"
+#include "ui/qt_text.h"
 
 namespace {
 
@@ -40,7 +41,23 @@ int QtMessageBox(const MessageBoxRequest& request) {
   return IDOK;
 }
 
+// Qt's file dialog reads and, when it closes, writes its history of folders in the
+// user's settings of Qt itself, and offers no way to stop it. The tool keeps nothing
+// between runs, so this process's user settings are sent where no file can be made:
+// the dialog starts from no history, and its writing fails without a trace. Nothing
+// else in the tool uses settings.
+void KeepNoDialogState() {
+  static const bool once = [] {
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+      QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    }
+    return true;
+  }();
+  static_cast<void>(once);
+}
+
 FileDialogAnswer QtFileDialog(const FileDialogRequest& request) {
+  KeepNoDialogState();
   QWidget* owner = request.owner ? request.owner->GetSafeHwnd() : nullptr;
   QFileDialog dialog(owner, request.save ? QStringLiteral("Save As") : QStringLiteral("Open"));
   // Qt's own dialog behaves the same on every desktop, where a desktop's dialog might not.

@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """Draws the request tool's icon, a request sheet with a key, as two 16-colour
-images (32x32 and 16x16) and writes them as 4-bit palette PNG files.
+images (32x32 and 16x16, the window icon), written as 4-bit palette PNG files, and
+as the larger images the desktop asks for (48, 64, 128 and 256 pixels), written as
+RGBA PNG files. The large images are drawn at their own size from the outline of
+the 32-pixel design, with edges smoothed by sampling each pixel on a grid, so each
+stays sharp instead of being an enlarged small image.
 
 Run from anywhere: python3 draw_icons.py [output folder]; the folder defaults to
 the one holding this script. Only the standard library is used."""
@@ -122,10 +126,119 @@ def write_png(cv, path):
         f.write(data)
 
 
+# The larger images: the 32-pixel design as shapes on a 32-unit grid (a pixel of the
+# 32-pixel image is one unit square), drawn at the target size. Outlines keep a
+# width in pixels that suits the size rather than growing with it.
+LARGE_SIZES = (48, 64, 128, 256)
+SAMPLES = 4  # per pixel and axis
+
+
+def rgba(index):
+    return PALETTE[index] + (255,)
+
+
+class Shapes:
+    """Shapes in paint order; each is a test of a point in units and its colour."""
+
+    def __init__(self):
+        self.items = []
+
+    def rect(self, x0, y0, x1, y1, colour, grow=0.0):
+        self.items.append((lambda x, y: x0 - grow <= x < x1 + grow and y0 - grow <= y < y1 + grow, colour))
+
+    def disc(self, cx, cy, r, colour):
+        self.items.append((lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 < r * r, colour))
+
+    def polygon(self, points, colour):
+        def inside(x, y):
+            hit = False
+            for (xa, ya), (xb, yb) in zip(points, points[1:] + points[:1]):
+                if (ya > y) != (yb > y) and x < xa + (y - ya) * (xb - xa) / (yb - ya):
+                    hit = not hit
+            return hit
+        self.items.append((inside, colour))
+
+    def colour_at(self, x, y):
+        found = None
+        for inside, colour in self.items:
+            if inside(x, y):
+                found = colour
+        return found
+
+
+def large_design(size):
+    line = max(1, round(size / 40)) * 32 / size  # outline width in units
+    sh = Shapes()
+    # The sheet: x 7..27, y 1..31, its top right corner folded down by 6 units.
+    x0, y0, x1, y1, fold = 7, 1, 27, 31, 6
+    outline = [(x0, y0), (x1 - fold, y0), (x1, y0 + fold), (x1, y1), (x0, y1)]
+    sh.polygon(outline, rgba(BLACK))
+    sh.polygon([(x0 + line, y0 + line), (x1 - fold - line * 0.41, y0 + line), (x1 - line, y0 + fold + line * 0.41),
+                (x1 - line, y1 - line), (x0 + line, y1 - line)], rgba(WHITE))
+    # The fold: its back in grey, edged in black along the diagonal.
+    sh.polygon([(x1 - fold, y0), (x1, y0 + fold), (x1 - fold, y0 + fold)], rgba(GREY))
+    sh.polygon([(x1 - fold + line, y0 + line * 2.41), (x1 - line * 2.41, y0 + fold - line),
+                (x1 - fold + line, y0 + fold - line)], rgba(SILVER))
+    for y, xa, xb in [(8, 10, 19), (11, 10, 23), (14, 10, 23), (17, 10, 21)]:
+        sh.rect(xa, y, xb, y + 1, rgba(NAVY))
+    # The key: the bow at the lower left, the shaft to the right, two bits hanging down.
+    cx, cy = 9.5, 23.5
+    sh.disc(cx, cy, 6.5, rgba(BLACK))
+    sh.disc(cx, cy, 6.5 - line, rgba(YELLOW))
+    sh.rect(14, 21, 31, 26, rgba(BLACK))
+    sh.rect(22, 25, 26, 30, rgba(BLACK))
+    sh.rect(27, 25, 31, 29, rgba(BLACK))
+    sh.rect(14 + line * 0.5, 21 + line, 31 - line, 26 - line, rgba(YELLOW))
+    sh.rect(22 + line, 25, 26 - line, 30 - line, rgba(YELLOW))
+    sh.rect(27 + line, 25, 31 - line, 29 - line, rgba(YELLOW))
+    sh.rect(15, 21 + line, 30, 22 + line * 0.5, rgba(WHITE))
+    sh.rect(15, 25 - line * 0.5 - 0.6, 30, 25 - line * 0.5, rgba(OLIVE))
+    sh.disc(cx, cy, 2.5, rgba(BLACK))
+    sh.disc(cx, cy, 2.5 - line, None)
+    sh.disc(cx - 3.2, cy - 3.2, 0.9, rgba(WHITE))
+    return sh
+
+
+def draw_large(size):
+    """The design at size pixels: rows of (r, g, b, a) tuples."""
+    sh = large_design(size)
+    unit = 32 / size
+    rows = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            r = g = b = a = 0
+            for sy in range(SAMPLES):
+                for sx in range(SAMPLES):
+                    c = sh.colour_at((px + (sx + 0.5) / SAMPLES) * unit, (py + (sy + 0.5) / SAMPLES) * unit)
+                    if c is not None:
+                        r += c[0]
+                        g += c[1]
+                        b += c[2]
+                        a += 255
+            n = SAMPLES * SAMPLES
+            # Colour averaged over the covered samples only, so edges do not darken.
+            cover = a // 255
+            row.append((r // cover, g // cover, b // cover, a // n) if cover else (0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+def write_rgba_png(rows, path):
+    size = len(rows)
+    data = b"".join(b"\x00" + bytes(v for pixel in row for v in pixel) for row in rows)
+    ihdr = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA image
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(data, 9)) +
+                chunk(b"IEND", b""))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     write_png(icon32(), os.path.join(out, "talvenor-32.png"))
     write_png(icon16(), os.path.join(out, "talvenor-16.png"))
+    for size in LARGE_SIZES:
+        write_rgba_png(draw_large(size), os.path.join(out, f"talvenor-{size}.png"))
 
 
 if __name__ == "__main__":

@@ -18,7 +18,9 @@
 #include "classlib/cstring.h"
 #include "machine/machine_tag.h"
 #include "ui/afxwin.h"
-#include "ui/qt_bridge.h"
+#include "ui/dialog_widget.h"
+#include "ui/icon_image.h"
+#include "ui/qt_text.h"
 #include "ui/ui_hooks.h"
 
 namespace testsupport {

@@ -9,7 +9,12 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/resource.h"
 #include "app/talvenor_app.h"
@@ -27,6 +32,28 @@ T* VisibleTopLevel() {
   }
   return nullptr;
 }
+
+/// Sets an environment variable for its lifetime.
+class EnvironmentScope {
+ public:
+  EnvironmentScope(const char* name, const std::string& value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~EnvironmentScope() {
+    if (m_old) {
+      ::setenv(m_name, m_old->c_str(), 1);
+    } else {
+      ::unsetenv(m_name);
+    }
+  }
+  EnvironmentScope(const EnvironmentScope&) = delete;
+  EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
 
 /// What a user saw while making one request.
 struct Seen {
@@ -152,6 +179,24 @@ TEST(RealDialogs, AnExistingFileIsReplacedWithoutAQuestion) {
   std::ofstream(temp.path() / "old.qrx") << "old contents";
   const Seen seen = RequestThroughRealDialogs(temp.path(), "old.qrx");
   ExpectSuccess(seen, temp.path(), "old.qrx");
+}
+
+TEST(RealDialogs, ARequestLeavesNothingBehindButTheRequestFile) {
+  // A home and configuration folder of the test's own, set before the window layer
+  // starts (each test runs in a process of its own), so that anything the tool keeps
+  // between runs would show there.
+  TempFolder home;
+  TempFolder target;
+  const std::filesystem::path config = home.path() / "config";
+  EnvironmentScope homeScope("HOME", home.path().string());
+  EnvironmentScope configScope("XDG_CONFIG_HOME", config.string());
+  StartWindowLayer();
+  const Seen seen = RequestThroughRealDialogs(target.path(), "r");
+  ExpectSuccess(seen, target.path(), "r.qrx");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) left.push_back(entry.path());
+  EXPECT_EQ(left, std::vector<std::string>{});
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.path()), {}), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "archive/iconv_descriptor.h"
 #include "archive_test_util.h"
 
 namespace {
@@ -48,6 +49,27 @@ TEST(ArchiveStore, TextIsStoredUnitForUnit) {
   const CString text(std::u16string(u"a\0\U0001F600\xD800", 5));
   EXPECT_EQ(ToHex(Stored([&](CArchive& ar) { ar << text; })), "FF FE FF 05 61 00 00 00 3D D8 00 DE 00 D8");
   EXPECT_EQ(ToHex(Stored([](CArchive& ar) { ar << CString(u"abc"); })), "FF FE FF 03 61 00 62 00 63 00");
+}
+
+// A string of 2^31 units is 4 GiB, too large to build here; the bound storing checks
+// is shown at its edge instead, and against what loading accepts: storing must not
+// write a prefix that loading refuses, nor cut the byte count to 32 bits.
+TEST(ArchiveStore, TheLongestStringIsTheLongestThatLoads) {
+  EXPECT_NO_THROW(CArchive::CheckStringUnits(0));
+  EXPECT_NO_THROW(CArchive::CheckStringUnits(0x7FFFFFFF));
+  for (ULONGLONG units : {0x80000000ull, 0xFFFFFFFEull, 0xFFFFFFFFull, 0x100000000ull, 1ull << 63, ~0ull}) {
+    EXPECT_THROW(CArchive::CheckStringUnits(units), CInvalidArgException) << units;
+  }
+  auto load = [](const char* head) {
+    CMemFile file;
+    FillFile(file, Hex(head));
+    CArchive ar(&file, CArchive::load);
+    CString s;
+    ar >> s;
+  };
+  // 0x7FFFFFFF units claimed: past the bound check, the missing text ends the data.
+  EXPECT_THROW(load("FF FE FF FF FF FF FF FF FF 7F"), CArchiveException);
+  EXPECT_THROW(load("FF FE FF FF FF FF 00 00 00 80"), CInvalidArgException);
 }
 
 TEST(ArchiveStore, Counts) {
@@ -231,6 +253,20 @@ TEST(ArchiveLoad, HugeClaimedLengthsFailWithoutReservingThatMuch) {
   CArchive ar(&file, CArchive::load);
   CString s;
   EXPECT_THROW(ar >> s, CInvalidArgException);
+}
+
+// 8-bit text needs the system's CP1252 conversion; where a conversion is missing
+// that is what is reported, not a lack of memory.
+TEST(ArchiveLoad, AMissingConversionIsReportedAsMissing) {
+  try {
+    IconvDescriptor cd("UTF-16LE", "TALVENOR-NO-SUCH-PAGE");
+    ADD_FAILURE() << "opened a conversion that does not exist";
+  } catch (const CConversionException& e) {
+    CString msg;
+    ASSERT_TRUE(e.GetErrorMessage(msg));
+    EXPECT_EQ(msg, CString(u"The conversion from code page TALVENOR-NO-SUCH-PAGE is not available."));
+  }
+  EXPECT_NO_THROW(IconvDescriptor("UTF-16LE", "CP1252"));
 }
 
 TEST(ArchiveLoad, HostileArrayCountsFailOnTheData) {

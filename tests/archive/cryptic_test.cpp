@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -153,6 +154,51 @@ TEST_F(CrypticTest, AKeyPositionOutsideTheKeyRaisesInvalidArgument) {
   EXPECT_THROW(writer.Crypt(&plain, 1), CInvalidArgException);
 }
 
+// A memory file enciphers where it lies in pieces that start at key byte 0. The
+// lengths here are only planned, never allocated: beyond 4 GiB a 32-bit count of
+// bytes done wraps and would never reach the end.
+TEST(KeyAlignedPieces, CoverAnyLengthAFileCanHold) {
+  constexpr ULONGLONG kUintMax = 0xFFFFFFFFull;
+  struct Case {
+    ULONGLONG length;
+    UINT keyLength;
+  } cases[] = {
+      {1, 394},
+      {394 * 3 + 5, 394},
+      {kUintMax - 87, 394},  // the longest a 32-bit count of bytes done covers with this key
+      {kUintMax - 86, 394},
+      {kUintMax, 394},
+      {kUintMax + 1, 394},
+      {(1ull << 33) + 12345, 394},
+      {1ull << 40, 394},
+      {kUintMax + 2, 1},
+      {kUintMax + 2, 0x80000001u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.length << " bytes, key of " << c.keyLength);
+    const ULONGLONG most = kUintMax / c.keyLength * c.keyLength;
+    ULONGLONG next = 0;
+    size_t pieces = 0;
+    ForEachKeyAlignedPiece(c.length, c.keyLength, [&](ULONGLONG start, UINT count) {
+      ++pieces;
+      ASSERT_EQ(start, next);
+      ASSERT_EQ(start % c.keyLength, 0u);
+      ASSERT_GT(count, 0u);
+      ASSERT_LE(count, most);
+      ASSERT_LT(pieces, 1u << 20) << "does not end";
+      next = start + count;
+      if (next < c.length) {
+        ASSERT_EQ(count, most);
+      }
+    });
+    EXPECT_EQ(next, c.length);
+    EXPECT_EQ(pieces, (c.length + most - 1) / most);
+  }
+  size_t visits = 0;
+  ForEachKeyAlignedPiece(0, 0, [&](ULONGLONG, UINT) { ++visits; });
+  EXPECT_EQ(visits, 0u);
+}
+
 // Counts the bytes of every write to disk.
 struct WriteRecorder : FileOps {
   std::vector<size_t> writes;
@@ -291,6 +337,30 @@ TEST_F(CrypticTest, AFailureAfterTheOpenLeavesAnExistingFileAsItWas) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(CrypticTest, RewritingARequestChangesNothingButItsContents) {
+  // A private request reached through a link: the link, the mode and the file's
+  // other name all stay, and the contents are those of a request written afresh.
+  std::ofstream(dir / "private.qrx") << "the old request";
+  ASSERT_EQ(::chmod((dir / "private.qrx").c_str(), 0600), 0);
+  fs::create_symlink("private.qrx", dir / "r.qrx");
+  RawRecord record(Pattern(450));
+  auto store = [&](const fs::path& path) {
+    ArchiveCryptic writer(dir / "test.key");
+    writer.m_strPathName = CString::FromUtf8(path.string());
+    writer.m_pObject = &record;
+    EXPECT_EQ(writer.Store(), 1);
+  };
+  store(dir / "r.qrx");
+  store(dir / "fresh.qrx");
+  EXPECT_TRUE(fs::is_symlink(dir / "r.qrx"));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "private.qrx").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadAll(dir / "private.qrx"), ReadAll(dir / "fresh.qrx"));
+  EXPECT_EQ(EntryCount(), 4u);  // the key, the link, the file and the fresh request
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(CrypticTest, KeySettingProblemsNameTheFileAndWhatIsWrong) {
   auto write = [&](const std::string& name, const std::string& text) {
     std::ofstream(dir / name) << text;
@@ -322,6 +392,88 @@ TEST_F(CrypticTest, KeySettingProblemsNameTheFileAndWhatIsWrong) {
       EXPECT_EQ(e.Message(), c.expected);
     }
   }
+}
+
+// Only a regular file of bounded size is read as a setting, and a failure to reach
+// it names the system's reason: "missing" is kept for a name that does not exist.
+TEST_F(CrypticTest, KeySettingThatIsNoPlainFileIsRefusedWithItsReason) {
+  const std::string limit = std::to_string(kRequestKeyFileLimit);
+  ASSERT_EQ(::mkfifo((dir / "fifo.key").c_str(), 0600), 0);
+  fs::create_symlink("loop.key", dir / "loop.key");
+  std::ofstream(dir / "plain") << "ab";
+  {
+    std::ofstream big(dir / "big.key");
+    big.seekp(static_cast<std::streamoff>(kRequestKeyFileLimit));
+    big.put(' ');
+  }
+  struct Case {
+    fs::path path;
+    std::string said;  // what follows "request key setting <path> "
+  } cases[] = {
+      {dir / "fifo.key", "is not a regular file"},  // must not wait for a writer
+      {"/dev/zero", "is not a regular file"},
+      {dir / "loop.key", "cannot be opened: " + std::string(std::strerror(ELOOP))},
+      {dir / "plain" / "x.key", "cannot be opened: " + std::string(std::strerror(ENOTDIR))},
+      {dir / "big.key", "is larger than " + limit + " bytes, too large for a key setting"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ArchiveCryptic writer(c.path);
+      ADD_FAILURE() << "accepted " << c.path;
+    } catch (const CRequestKeyException& e) {
+      EXPECT_EQ(e.Message(), "request key setting " + c.path.string() + " " + c.said);
+    }
+  }
+}
+
+TEST_F(CrypticTest, KeySettingInAFolderThatCannotBeEnteredIsNotCalledMissing) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root enters any folder; run as another user";
+  fs::create_directory(dir / "locked");
+  fs::copy_file(dir / "test.key", dir / "locked" / "test.key");
+  fs::permissions(dir / "locked", fs::perms::none);
+  const fs::path key = dir / "locked" / "test.key";
+  try {
+    ArchiveCryptic writer(key);
+    ADD_FAILURE() << "accepted " << key;
+  } catch (const CRequestKeyException& e) {
+    EXPECT_EQ(e.Message(), "request key setting " + key.string() + " cannot be opened: " + std::strerror(EACCES));
+  }
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+TEST_F(CrypticTest, KeySettingFillingTheSizeBoundExactlyIsRead) {
+  std::string text = ReadAll(dir / "test.key");
+  ASSERT_LT(text.size(), kRequestKeyFileLimit);
+  text.resize(kRequestKeyFileLimit, '\n');
+  std::ofstream(dir / "full.key", std::ios::binary) << text;
+  ArchiveCryptic writer(dir / "full.key");
+  ASSERT_EQ(writer.m_key.GetSize(), 394);
+  for (size_t i = 0; i < kRequestKeyLength; ++i) ASSERT_EQ(writer.m_key[static_cast<int>(i)], TestKeyByte(i));
+}
+
+// The default place is found from the executable's own folder only; without it the
+// working folder is never tried, whatever it holds.
+TEST_F(CrypticTest, KeySettingIsNeverTakenFromTheWorkingFolder) {
+  fs::create_directories(dir / "cwd");
+  fs::copy_file(dir / "test.key", dir / "cwd" / "request.key");
+  const fs::path previousCwd = fs::current_path();
+  fs::current_path(dir / "cwd");
+  for (const fs::path& programDir : {fs::path(), fs::path("."), fs::path("bin")}) {
+    try {
+      const fs::path found = DefaultRequestKeyPath(programDir);
+      ADD_FAILURE() << "looked in " << found << " for program folder " << programDir;
+    } catch (const CRequestKeyException& e) {
+      EXPECT_EQ(e.Message(), "request key setting request.key cannot be looked up: the program's own folder cannot be found");
+    }
+  }
+  fs::current_path(previousCwd);
+
+  // Beside the program first, then the shared data folder, else the first place.
+  fs::create_directories(dir / "share" / "talvenor");
+  fs::copy_file(dir / "test.key", dir / "share" / "talvenor" / "request.key");
+  EXPECT_EQ(DefaultRequestKeyPath(dir / "bin"), dir / "share" / "talvenor" / "request.key");
+  EXPECT_EQ(DefaultRequestKeyPath(dir / "cwd"), dir / "cwd" / "request.key");
+  EXPECT_EQ(DefaultRequestKeyPath(dir / "x" / "none"), dir / "x" / "none" / "request.key");
 }
 
 TEST_F(CrypticTest, KeyTextAllowsCommentsAndAnyWhitespaceBetweenPairs) {

@@ -2,12 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <string_view>
+
 #include "classlib/arrays.h"
 #include "classlib/cobject.h"
 #include "classlib/exceptions.h"
 #include "classlib/messagebox.h"
 
 namespace {
+
+std::string ToHexForTrace(std::string_view bytes) {
+  std::string out;
+  char pair[4];
+  for (char b : bytes) {
+    std::snprintf(pair, sizeof pair, "%02X ", static_cast<unsigned char>(b));
+    out += pair;
+  }
+  return out;
+}
 
 TEST(CStringFormat, IntegersAreThirtyTwoBitAndSigned) {
   struct Case {
@@ -89,6 +103,41 @@ TEST(CString, Utf8ConversionKeepsEveryScalarAndMarksLoneSurrogates) {
   EXPECT_EQ(CString(std::u16string(1, char16_t(0xD800))).ToUtf8(), "\xEF\xBF\xBD");
   EXPECT_EQ(CString::FromUtf8("a\xFF" "b").str(), u"a\uFFFDb");
   EXPECT_EQ(CString::FromUtf8("\xED\xA0\x80").str(), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
+}
+
+// Each maximal subpart of an ill-formed sequence is one U+FFFD, as in the Unicode
+// Standard's table of examples; the edges of each well-formed range decode.
+TEST(CString, Utf8IllFormedSequencesGiveOneReplacementPerMaximalSubpart) {
+  struct Case {
+    const char* bytes;
+    std::u16string text;
+  } cases[] = {
+      {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
+      {"\xF8\x80\x80", u"\uFFFD\uFFFD\uFFFD"},  // no lead byte beyond F4
+      {"\xF5\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xFE\xFF", u"\uFFFD\uFFFD"},
+      {"\xC0\x80", u"\uFFFD\uFFFD"},  // overlong forms
+      {"\xC1\xBF", u"\uFFFD\uFFFD"},
+      {"\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},
+      {"\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+      {"\xED\xBF\xBF", u"\uFFFD\uFFFD\uFFFD"},           // a surrogate
+      {"\x80", u"\uFFFD"},
+      {"\xE2\x82", u"\uFFFD"},  // cut short: one replacement for the whole start
+      {"\xE2\x82" "A", u"\uFFFDA"},
+      {"\xF0\x9F\x98", u"\uFFFD"},
+      {"\xF0\x9F\x98" "A", u"\uFFFDA"},
+      {"\xF0\x9F" "\xE2\x82\xAC", u"\uFFFD\u20AC"},
+      {"\xC2\x80", u"\u0080"},
+      {"\xDF\xBF", u"\u07FF"},
+      {"\xE0\xA0\x80", u"\u0800"},
+      {"\xED\x9F\xBF", u"\uD7FF"},
+      {"\xEE\x80\x80", u"\uE000"},
+      {"\xEF\xBF\xBF", u"\uFFFF"},
+      {"\xF0\x90\x80\x80", u"\U00010000"},
+      {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CString::FromUtf8(c.bytes).str(), c.text) << ToHexForTrace(c.bytes);
 }
 
 TEST(Exceptions, MessagesNameTheFileOrAnUnnamedOne) {

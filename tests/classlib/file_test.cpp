@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "classlib/cfile.h"
 #include "classlib/cmemfile.h"
@@ -38,7 +42,7 @@ class TempDir : public ::testing::Test {
 
 // Makes one chosen call fail with a chosen error, passing every other call through.
 struct FailingOps : FileOps {
-  enum Call { kWrite, kFsync, kClose, kRename } call;
+  enum Call { kWrite, kFsync, kClose, kRename, kOpen, kFchmod, kFchown, kReadlink } call;
   int failOn;  // 1 = the first such call
   int err;
   int seen = 0;
@@ -60,6 +64,23 @@ struct FailingOps : FileOps {
   int Rename(const char* a, const char* b) override {
     if (Hit(kRename)) return errno = err, -1;
     return FileOps::Rename(a, b);
+  }
+  int Open(const char* path, int flags, mode_t mode) override {
+    if (Hit(kOpen)) return errno = err, -1;
+    return FileOps::Open(path, flags, mode);
+  }
+  int Fchmod(int fd, mode_t mode) override {
+    if (Hit(kFchmod)) return errno = err, -1;
+    return FileOps::Fchmod(fd, mode);
+  }
+  int Fchown(int fd, uid_t owner, gid_t group) override {
+    // failOn 0 fails every call: no change of owner or group is allowed at all
+    if (call == kFchown && (failOn == 0 || ++seen == failOn)) return errno = err, -1;
+    return FileOps::Fchown(fd, owner, group);
+  }
+  ssize_t Readlink(const char* path, char* buffer, size_t size) override {
+    if (Hit(kReadlink)) return errno = err, -1;
+    return FileOps::Readlink(path, buffer, size);
   }
 };
 
@@ -180,6 +201,261 @@ TEST_F(TempDir, NewFilesTakeTheUmask) {
   struct stat st {};
   ASSERT_EQ(::stat((dir / "r.qrx").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+struct stat StatOf(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return st;
+}
+
+// Writes text through a CReplaceFile opened on path; gives what went wrong, or "".
+std::string Replace(const CString& path, const std::string& text) {
+  CReplaceFile file;
+  CFileException error;
+  if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary, &error)) {
+    return "open failed: " + std::string(error.what());
+  }
+  try {
+    file.Write(text.data(), static_cast<UINT>(text.size()));
+    file.Close();
+  } catch (const CFileException& e) {
+    return e.what();
+  }
+  return "";
+}
+
+constexpr uid_t kNobody = 65534;
+// Groups of no account, for files whose group only the test gives.
+constexpr gid_t kGroupA = 54321;
+constexpr gid_t kGroupB = 54322;
+
+// Runs act in a child process as the unprivileged user nobody, with groups[0] as its
+// group and all of groups as its supplementary groups, and gives what act reported
+// ("" for success). Root passes the permission checks these cases are about.
+std::string AsNobody(const std::vector<gid_t>& groups, const std::function<std::string()>& act) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "no fork";
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    std::string result;
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(groups[0]) != 0 || ::setuid(kNobody) != 0) {
+      result = "could not become nobody";
+    } else {
+      result = act();
+    }
+    if (!result.empty() && ::write(pipeFds[1], result.data(), result.size()) < 0) result.clear();
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string result;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (the child process failed)";
+  return result;
+}
+
+TEST_F(TempDir, ReplaceFileKeepsTheModeOfTheOldFile) {
+  const mode_t oldMask = ::umask(022);
+  for (mode_t mode : {0600, 0640, 0604, 0660, 0755}) {
+    const fs::path target = dir / "r.qrx";
+    std::ofstream(target, std::ios::trunc) << "old";
+    ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+    EXPECT_EQ(Replace(Path("r.qrx"), "new"), "");
+    EXPECT_EQ(ReadAll(target), "new");
+    EXPECT_EQ(StatOf(target).st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(EntryCount(), 1u);
+  }
+  ::umask(oldMask);
+}
+
+TEST_F(TempDir, ReplaceFileKeepsOwnerAndGroupWhereRootMaySetThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+  const fs::path target = dir / "r.qrx";
+  std::ofstream(target) << "old";
+  ASSERT_EQ(::chown(target.c_str(), kNobody, kGroupA), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  EXPECT_EQ(Replace(Path("r.qrx"), "new"), "");
+  const struct stat st = StatOf(target);
+  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kGroupA);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(TempDir, AnUnprivilegedUserKeepsTheGroupAndModeButMayNotKeepAnotherOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a user in two chosen groups is made from root only";
+  // nobody, in groups A (its own) and B, rewrites a file of its own in group B and a
+  // group-writable file of root's in group B.
+  ASSERT_EQ(::chown(dir.c_str(), kNobody, kGroupA), 0);
+  struct Case {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+  } cases[] = {{"own.qrx", kNobody, 0640}, {"roots.qrx", 0, 0660}};
+  for (const Case& c : cases) {
+    std::ofstream(dir / c.name) << "old";
+    ASSERT_EQ(::chown((dir / c.name).c_str(), c.owner, kGroupB), 0);
+    ASSERT_EQ(::chmod((dir / c.name).c_str(), c.mode), 0);
+  }
+  EXPECT_EQ(AsNobody({kGroupA, kGroupB},
+                     [&] {
+                       ::umask(022);
+                       std::string result;
+                       for (const Case& c : cases) result += Replace(Path(c.name), "new");
+                       return result;
+                     }),
+            "");
+  for (const Case& c : cases) {
+    const struct stat st = StatOf(dir / c.name);
+    EXPECT_EQ(ReadAll(dir / c.name), "new") << c.name;
+    EXPECT_EQ(st.st_uid, kNobody) << c.name;
+    EXPECT_EQ(st.st_gid, kGroupB) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+  }
+  EXPECT_EQ(EntryCount(), 2u);
+}
+
+TEST_F(TempDir, ReplaceFileFollowsSymbolicLinksAndKeepsThem) {
+  fs::create_directory(dir / "sub");
+  std::ofstream(dir / "real.qrx") << "old";
+  fs::create_symlink("real.qrx", dir / "relative");
+  fs::create_symlink(dir / "real.qrx", dir / "absolute");
+  fs::create_symlink("sub/hop", dir / "chain");  // a relative link from the link's own folder...
+  fs::create_symlink("../real.qrx", dir / "sub" / "hop");  // ...at every hop
+  fs::create_symlink("sub/new.qrx", dir / "dangling");
+  struct Case {
+    const char* link;
+    fs::path written;
+  } cases[] = {
+      {"relative", dir / "real.qrx"},
+      {"absolute", dir / "real.qrx"},
+      {"chain", dir / "real.qrx"},
+      {"dangling", dir / "sub" / "new.qrx"},  // created where the link leads, as a write through it would
+  };
+  ASSERT_EQ(::chmod((dir / "real.qrx").c_str(), 0600), 0);
+  for (const Case& c : cases) {
+    const std::string text = std::string("written through ") + c.link;
+    EXPECT_EQ(Replace(Path(c.link), text), "") << c.link;
+    EXPECT_TRUE(fs::is_symlink(dir / c.link)) << c.link;
+    EXPECT_EQ(ReadAll(c.written), text) << c.link;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.written))) << c.link;
+  }
+  EXPECT_EQ(StatOf(dir / "real.qrx").st_mode & 07777, 0600u);
+  EXPECT_TRUE(fs::is_symlink(dir / "sub" / "hop"));
+  EXPECT_EQ(EntryCount(), 6u);  // sub, real.qrx and the four links
+  EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir / "sub"), {})), 2u);
+}
+
+TEST_F(TempDir, ReplaceFileRefusesALinkChainThatCannotBeFollowed) {
+  fs::create_symlink("loop2", dir / "loop1");
+  fs::create_symlink("loop1", dir / "loop2");
+  CReplaceFile file;
+  CFileException error;
+  EXPECT_FALSE(file.Open(Path("loop1"), CFile::modeCreate | CFile::modeWrite, &error));
+  EXPECT_EQ(error.m_lOsError, ELOOP);
+  EXPECT_EQ(error.m_strFileName.ToUtf8(), (dir / "loop1").string());
+  EXPECT_EQ(EntryCount(), 2u);
+}
+
+TEST_F(TempDir, ReplaceFileWritesAFileWithOtherHardLinksInPlace) {
+  const fs::path target = dir / "r.qrx";
+  std::ofstream(target) << "old";
+  fs::create_hard_link(target, dir / "other.qrx");
+  const ino_t inode = StatOf(target).st_ino;
+  EXPECT_EQ(Replace(Path("r.qrx"), "new"), "");
+  EXPECT_EQ(ReadAll(dir / "other.qrx"), "new");
+  EXPECT_EQ(StatOf(target).st_ino, inode);
+  EXPECT_EQ(StatOf(target).st_nlink, 2u);
+  EXPECT_EQ(EntryCount(), 2u);
+}
+
+TEST_F(TempDir, ReplaceFileTakesNamesOfTheLongestLegalLength) {
+  std::string name;
+  for (int i = 0; i < 85; ++i) name += "\u4E2D";  // 255 bytes in UTF-8, 85 characters
+  ASSERT_EQ(name.size(), 255u);
+  for (const char* text : {"first", "second"}) {  // new, then existing
+    EXPECT_EQ(Replace(Path(name), text), "");
+    EXPECT_EQ(ReadAll(dir / name), text);
+    EXPECT_EQ(EntryCount(), 1u);
+  }
+}
+
+TEST_F(TempDir, AFolderThatRefusesNewFilesStillLetsAWritableFileBeWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up files of another user";
+  // The folder is root's and nobody may not add to it; nobody owns the files in it.
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  for (const auto& [name, mode] : {std::pair{"r.qrx", 0640}, std::pair{"readonly.qrx", 0440}}) {
+    std::ofstream(dir / name) << "old";
+    ASSERT_EQ(::chown((dir / name).c_str(), kNobody, kGroupA), 0);
+    ASSERT_EQ(::chmod((dir / name).c_str(), static_cast<mode_t>(mode)), 0);
+  }
+  const ino_t inode = StatOf(dir / "r.qrx").st_ino;
+  EXPECT_EQ(AsNobody({kGroupA},
+                     [&] {
+                       return Replace(Path("r.qrx"), "new") + "|" + Replace(Path("readonly.qrx"), "new") + "|" +
+                              Replace(Path("new.qrx"), "new");
+                     }),
+            "|open failed: Access to " + (dir / "readonly.qrx").string() + " was denied.|open failed: Access to " +
+                (dir / "new.qrx").string() + " was denied.");
+  EXPECT_EQ(ReadAll(dir / "r.qrx"), "new");
+  EXPECT_EQ(StatOf(dir / "r.qrx").st_ino, inode);
+  EXPECT_EQ(StatOf(dir / "r.qrx").st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadAll(dir / "readonly.qrx"), "old");
+  EXPECT_EQ(EntryCount(), 2u);
+}
+
+TEST_F(TempDir, ReplaceFileWritesInPlaceOnlyWhereANewFileCannotMatchTheOld) {
+  struct Case {
+    FailingOps::Call call;
+    int n;
+    int err;
+    bool inPlace;
+  } cases[] = {
+      {FailingOps::kOpen, 1, EACCES, true},   // the folder refuses the temporary file
+      {FailingOps::kOpen, 1, EPERM, true},    // likewise, for a folder that may not change
+      {FailingOps::kFchmod, 1, EPERM, true},  // the new file cannot have the old mode
+      {FailingOps::kFchown, 0, EPERM, false},  // owner and group are kept only where allowed
+  };
+  const fs::path target = dir / "r.qrx";
+  for (const auto& c : cases) {
+    std::ofstream(target, std::ios::trunc) << "old";
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    const ino_t inode = StatOf(target).st_ino;
+    FailingOps ops(c.call, c.n, c.err);
+    OpsScope scope(&ops);
+    EXPECT_EQ(Replace(Path("r.qrx"), "new"), "") << "call " << c.call;
+    EXPECT_EQ(ReadAll(target), "new") << "call " << c.call;
+    EXPECT_EQ(StatOf(target).st_ino == inode, c.inPlace) << "call " << c.call;
+    EXPECT_EQ(StatOf(target).st_mode & 07777, 0600u) << "call " << c.call;
+    EXPECT_EQ(EntryCount(), 1u) << "call " << c.call;
+  }
+}
+
+TEST_F(TempDir, ReplaceFileOpenFailuresKeepTheOldFile) {
+  // No space for the temporary file, and a link that cannot be read.
+  fs::create_symlink("r.qrx", dir / "link");
+  struct Case {
+    FailingOps::Call call;
+    const char* name;
+    int err;
+  } cases[] = {{FailingOps::kOpen, "r.qrx", ENOSPC}, {FailingOps::kReadlink, "link", EIO}};
+  for (const auto& c : cases) {
+    std::ofstream(dir / "r.qrx", std::ios::trunc) << "old";
+    FailingOps ops(c.call, 1, c.err);
+    OpsScope scope(&ops);
+    CReplaceFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(Path(c.name), CFile::modeCreate | CFile::modeWrite, &error));
+    EXPECT_EQ(error.m_lOsError, c.err);
+    EXPECT_EQ(ReadAll(dir / "r.qrx"), "old");
+    EXPECT_EQ(EntryCount(), 2u);
+  }
 }
 
 TEST(CMemFile, ReadWriteSeekAndLength) {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -190,6 +192,69 @@ TEST(ServicePackText, CutTo127UnitsOnAPairBoundary) {
     CopyServicePackText(c.utf8, out);
     EXPECT_EQ(std::u16string(out), c.expected) << c.utf8.size();
   }
+}
+
+// ---- available memory ----
+
+// The head of /proc/meminfo on a 6.x kernel.
+constexpr char kMemInfo6[] = R"(MemTotal:       24683500 kB
+MemFree:        20681408 kB
+MemAvailable:   22283564 kB
+Buffers:           19624 kB
+Cached:          1748240 kB
+SwapCached:            0 kB
+Active:           865480 kB
+Inactive:        2725872 kB
+Active(anon):        252 kB
+Inactive(anon):  1835884 kB
+SwapTotal:             0 kB
+SwapFree:              0 kB
+Dirty:             28844 kB
+)";
+
+// The head of /proc/meminfo in the form of kernels before 3.14: no MemAvailable.
+constexpr char kMemInfo2632[] = R"(MemTotal:        1922540 kB
+MemFree:          163760 kB
+Buffers:          187196 kB
+Cached:          1201740 kB
+SwapCached:         1076 kB
+Active:           875080 kB
+Inactive:         684236 kB
+SwapTotal:       4128760 kB
+SwapFree:        4122644 kB
+)";
+
+TEST(MemAvailable, TakenFromItsOwnLineOnly) {
+  struct Case {
+    std::string text;
+    std::optional<ULONGLONG> bytes;
+  } cases[] = {
+      {kMemInfo6, 22283564ull * 1024},
+      {kMemInfo2632, std::nullopt},
+      {"", std::nullopt},
+      {"MemAvailable:   0 kB", 0},
+      {"MemAvailable:\t7 kB\n", 7 * 1024},
+      {"MemAvailable:   18014398509481983 kB\n", 18014398509481983ull * 1024},  // the most that fits 64 bits as bytes
+      {"MemAvailable:   18014398509481984 kB\n", std::nullopt},
+      {"MemAvailable:   99999999999999999999999 kB\n", std::nullopt},
+      {"MemAvailable:\n", std::nullopt},
+      {"MemAvailable:   12x kB\n", std::nullopt},
+      {"MemAvailable:   -12 kB\n", std::nullopt},
+      {"MemAvailable:   12\n", std::nullopt},
+      {"MemAvailable:   12 MB\n", std::nullopt},
+      {"XMemAvailable:  12 kB\nMemFree: 3 kB\n", std::nullopt},
+      {"MemTotal: 9 kB\nMemAvailable:  12 kB", 12 * 1024},  // no final newline
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseMemAvailable(c.text), c.bytes) << c.text;
+}
+
+TEST(MemAvailable, ReadFromProcUnderTheRoot) {
+  TempTree tree;
+  EXPECT_EQ(ReadMemInfo(tree.root()), "");
+  tree.Write("proc/meminfo", kMemInfo6);
+  EXPECT_EQ(ReadMemInfo(tree.root()), kMemInfo6);
+  // The real file reads through although it claims to be empty.
+  EXPECT_TRUE(ParseMemAvailable(ReadMemInfo("/")).has_value());
 }
 
 TEST(MemorySize, SizesAbove32BitsReadAllOnes) {

@@ -1,0 +1,5 @@
+#include "ui/control_tags.h"
+
+QString ControlObjectName(const DialogControlTemplate& control, int index) {
+  return control.id == -1 ? QStringLiteral("static_%1").arg(index) : QStringLiteral("control_%1").arg(control.id);
+}

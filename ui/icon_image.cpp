@@ -1,0 +1,10 @@
+#include "ui/icon_image.h"
+
+#include <QPixmap>
+
+QIcon IconImage::ToIcon() const {
+  QIcon icon;
+  if (!big.isNull()) icon.addPixmap(QPixmap::fromImage(big));
+  if (!small.isNull()) icon.addPixmap(QPixmap::fromImage(small));
+  return icon;
+}

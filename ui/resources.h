@@ -1,0 +1,15 @@
+#pragma once
+
+// The application's resources, compiled into the program by Qt's resource system.
+
+#include <memory>
+#include <optional>
+
+#include "ui/dialog_template.h"
+#include "ui/icon_image.h"
+#include "ui/wintypes.h"
+
+/// Resource names: the dialog template id n is ":/resources/dialog/n", the images of
+/// icon id n are ":/resources/icon/n/32" and ":/resources/icon/n/16".
+std::optional<DialogTemplate> LoadDialogResource(UINT id);
+std::unique_ptr<IconImage> LoadIconResource(UINT id);
