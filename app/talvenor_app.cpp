@@ -25,7 +25,14 @@ BOOL CTalvenorApp::InitInstance() {
     return FALSE;
   }
 
-  CTalvenorDlg dlg;
+  try {
+    m_requestKey = RequestKey::Load(m_requestKeyPath.empty() ? DefaultRequestKeyPath() : m_requestKeyPath);
+  } catch (const CRequestKeyException& e) {
+    AfxMessageBox(CString::FromUtf8(e.Message()), MB_OK | MB_ICONSTOP, 0);
+    return FALSE;
+  }
+
+  CTalvenorDlg dlg(*m_requestKey);
   m_pMainWnd = &dlg;
   dlg.DoModal();
   return FALSE;

@@ -5,7 +5,8 @@
 #include "archive/archive_cryptic.h"
 #include "machine/machine_tag.h"
 
-CTalvenorDlg::CTalvenorDlg(CWnd* parent) : CDialog(IDD_REQUEST_DIALOG, parent) {
+CTalvenorDlg::CTalvenorDlg(const RequestKey& key, CWnd* parent)
+    : CDialog(IDD_REQUEST_DIALOG, parent), m_requestKey(key) {
   m_strName = u"";
   m_strCompany = u"";
   CWinApp* app = AfxGetApp();
@@ -78,7 +79,7 @@ void CTalvenorDlg::OnSaveRequestFile() {
   fileDialog.m_ofn.lpstrInitialDir = strInitialDir.c_str();
   if (fileDialog.DoModal() != IDOK) return;
 
-  ArchiveCryptic writer;
+  ArchiveCryptic writer(m_requestKey);
   writer.m_strPathName = fileDialog.GetPathName();
   writer.m_pObject = &tag;
   if (writer.Store() == 0) {

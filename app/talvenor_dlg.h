@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/request_key.h"
 #include "classlib/cstring.h"
 #include "ui/afxwin.h"
 
@@ -7,7 +8,8 @@
 /// them into a request file.
 class CTalvenorDlg : public CDialog {
  public:
-  explicit CTalvenorDlg(CWnd* parent = nullptr);
+  /// The save command enciphers with key, which must outlive the dialog.
+  explicit CTalvenorDlg(const RequestKey& key, CWnd* parent = nullptr);
   ~CTalvenorDlg() override;
 
   const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
@@ -19,6 +21,9 @@ class CTalvenorDlg : public CDialog {
   CString m_strName;
   CString m_strCompany;
   HICON m_hIcon;
+
+ private:
+  const RequestKey& m_requestKey;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

@@ -1,6 +1,7 @@
 #include "archive/archive_cryptic.h"
 
 #include "archive/carchive.h"
+#include "archive/request_codec.h"
 #include "archive/request_key.h"
 #include "classlib/cmemfile.h"
 #include "classlib/messagebox.h"
@@ -28,17 +29,14 @@ int ArchiveCryptic::Store() {
     AfxMessageBox(u"Could not open file.", MB_OK | MB_ICONWARNING, 0);
     return 0;
   }
-  CMemFile memory(1024);
-  CArchive ar(&memory, CArchive::store, 4096, nullptr);
-  m_pObject->Serialize(ar);
-  // Bytes still pending in the archive reach the memory file only here.
-  ar.Close();
-  Crypt(&memory, 1);
-  memory.SeekToBegin();
+  const std::vector<BYTE> bytes = EncodeRequest(*m_pObject, RequestKey(m_key.data()));
+  size_t done = 0;
   UINT n;
   do {
-    n = memory.Read(m_buffer, sizeof m_buffer);
+    n = static_cast<UINT>(std::min(sizeof m_buffer, bytes.size() - done));
+    std::copy_n(bytes.data() + done, n, m_buffer);
     file.Write(m_buffer, n);
+    done += n;
   } while (n == sizeof m_buffer);
   file.Close();
   return 1;

@@ -128,6 +128,11 @@ void Press(Qt::Key key) {
   QTest::keyClick(target, key);
 }
 
+const RequestKey& TestRequestKey() {
+  static const RequestKey key = RequestKey::Load(DefaultRequestKeyPath());
+  return key;
+}
+
 std::unique_ptr<MachineTag> DecodeRequest(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/request_key.h"
+
 // What the window tests share: the window layer started once, the desktop seams
 // recorded and scripted, a temporary folder, and a modal run with a time limit.
 
@@ -84,6 +86,9 @@ QWidget* Focused();
 void Type(const char* text);
 /// Presses one key at the focused widget.
 void Press(Qt::Key key);
+
+/// The request key setting beside the test program, read once.
+const RequestKey& TestRequestKey();
 
 /// Reads, deciphers and loads a request file; empty when it cannot be read.
 std::unique_ptr<MachineTag> DecodeRequest(const std::filesystem::path& path);

@@ -76,7 +76,7 @@ Seen RequestThroughRealDialogs(const std::filesystem::path& folder, const char* 
     seen.openedFolders.push_back(path);
     return true;
   });
-  CTalvenorDlg dlg;
+  CTalvenorDlg dlg(TestRequestKey());
   theApp.m_pMainWnd = &dlg;
   auto dismissBoxes = [&] {
     WhenReady([&] {

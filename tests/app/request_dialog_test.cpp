@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include <sys/wait.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -56,7 +54,7 @@ class RequestDialog : public ::testing::Test {
 };
 
 TEST_F(RequestDialog, OpensAsTheTemplateDescribes) {
-  CTalvenorDlg dlg;
+  CTalvenorDlg dlg(TestRequestKey());
   const INT_PTR result = Run(dlg, [&] {
     QWidget* w = dlg.GetSafeHwnd();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Zemora Key Request"));
@@ -108,7 +106,7 @@ TEST_F(RequestDialog, OpensAsTheTemplateDescribes) {
 }
 
 TEST_F(RequestDialog, TabVisitsFieldsAndButtonsInTemplateOrder) {
-  CTalvenorDlg dlg;
+  CTalvenorDlg dlg(TestRequestKey());
   Run(dlg, [&] {
     const int forward[] = {IDC_EDIT_COMPANY, IDOK, IDCANCEL, IDC_EDIT_NAME, IDC_EDIT_COMPANY};
     for (int id : forward) {
@@ -138,7 +136,7 @@ TEST_F(RequestDialog, CancelEscAndCloseBoxEndWithoutFileOrMessage) {
   int way = 0;
   for (const auto& end : ways) {
     SCOPED_TRACE("way " + std::to_string(way++));
-    CTalvenorDlg dlg;
+    CTalvenorDlg dlg(TestRequestKey());
     const INT_PTR result = Run(dlg, [&] {
       Fill("Ann", "Acme");
       end(dlg);
@@ -154,7 +152,7 @@ TEST_F(RequestDialog, AMissingFieldShowsOneBoxAndNoSaveDialog) {
   for (const auto& [name, company] : cases) {
     SCOPED_TRACE(std::string("name '") + name + "' company '" + company + "'");
     DesktopRecorder local;
-    CTalvenorDlg dlg;
+    CTalvenorDlg dlg(TestRequestKey());
     const INT_PTR result = Run(dlg, [&] {
       Fill(name, company);
       Press(Qt::Key_Return);
@@ -174,7 +172,7 @@ TEST_F(RequestDialog, AMissingFieldShowsOneBoxAndNoSaveDialog) {
 }
 
 TEST_F(RequestDialog, CancelledSaveDialogLeavesTheDialogOpenAndAsksAgain) {
-  CTalvenorDlg dlg;
+  CTalvenorDlg dlg(TestRequestKey());
   Run(dlg, [&] {
     Fill(" ", " ");  // blanks count as typed
     Press(Qt::Key_Return);
@@ -210,7 +208,7 @@ TEST_F(RequestDialog, EnterFromEitherFieldWritesTheRequest) {
     TempFolder folder;
     const CString path = folder.Path("ZEMRequest.qrx");
     local.answers.push_back({true, path});
-    CTalvenorDlg dlg;
+    CTalvenorDlg dlg(TestRequestKey());
     const INT_PTR result = Run(dlg, [&] {
       Fill("Ann Example", "Acme Ltd");
       if (fromName) Press(Qt::Key_Backtab);
@@ -241,7 +239,7 @@ TEST_F(RequestDialog, AFileThatCannotBeOpenedShowsTwoBoxesInOrder) {
     SCOPED_TRACE(path.ToUtf8());
     DesktopRecorder local;
     local.answers.push_back({true, path});
-    CTalvenorDlg dlg;
+    CTalvenorDlg dlg(TestRequestKey());
     Run(dlg, [&] {
       Fill("Ann", "Acme");
       Press(Qt::Key_Return);
@@ -294,7 +292,7 @@ TEST_F(RequestDialog, AnExceptionFromTheWriteIsReportedAndTheDialogStaysOpen) {
     local.answers.push_back({true, path});
     FailingWrites ops;
     ops.fail = c.fail;
-    CTalvenorDlg dlg;
+    CTalvenorDlg dlg(TestRequestKey());
     Run(dlg, [&] {
       Fill("Ann", "Acme");
       FileOps* previous = FileOps::Install(&ops);
@@ -313,38 +311,44 @@ TEST_F(RequestDialog, AnExceptionFromTheWriteIsReportedAndTheDialogStaysOpen) {
   }
 }
 
-// The key setting is looked for beside the program, so this test runs a copy of the
-// test program from a folder that has none.
-TEST_F(RequestDialog, AMissingKeySettingIsReportedWithTheStopIcon) {
-  if (!std::getenv("TALVENOR_TEST_WITHOUT_KEY")) {
-    fs::create_directories(temp.path() / "bin");
-    const fs::path copy = temp.path() / "bin" / "app_tests";
-    fs::copy_file(fs::read_symlink("/proc/self/exe"), copy);
-    const std::string command = "TALVENOR_TEST_WITHOUT_KEY=1 '" + copy.string() +
-                                "' --gtest_filter=RequestDialog.AMissingKeySettingIsReportedWithTheStopIcon";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    return;
+// The key is read once at start-up: a missing or broken setting gives one message
+// naming the file and what is wrong, and the dialog never opens.
+TEST_F(RequestDialog, AKeySettingProblemAtStartUpEndsTheProgramBeforeTheDialog) {
+  fs::create_directories(temp.path() / "folder.key");
+  std::ofstream(temp.path() / "short.key") << "00 01 02\n";
+  struct Case {
+    fs::path key;
+    std::string text;
+  } cases[] = {
+      {temp.path() / "none.key", "request key setting " + (temp.path() / "none.key").string() + " is missing"},
+      {temp.path() / "folder.key",
+       "request key setting " + (temp.path() / "folder.key").string() + " is a folder, not a file"},
+      {temp.path() / "short.key",
+       "request key setting " + (temp.path() / "short.key").string() + " holds 3 bytes where 394 are needed"},
+  };
+  for (const auto& c : cases) {
+    bool anyWindowShown = false;
+    std::vector<MessageBoxRequest> boxes;
+    MessageBoxPresenter recorder = SetMessageBoxPresenter([&](const MessageBoxRequest& box) {
+      for (QWidget* top : QApplication::topLevelWidgets()) anyWindowShown = anyWindowShown || top->isVisible();
+      boxes.push_back(box);
+      return IDOK;
+    });
+    theApp.m_requestKeyPath = c.key;
+    EXPECT_EQ(theApp.InitInstance(), FALSE);
+    theApp.m_requestKeyPath.clear();
+    SetMessageBoxPresenter(std::move(recorder));
+    ASSERT_EQ(boxes.size(), 1u) << c.key;
+    EXPECT_EQ(boxes[0].text, CString::FromUtf8(c.text));
+    EXPECT_EQ(boxes[0].icon, MessageBoxIcon::Critical);
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_FALSE(anyWindowShown) << c.key;
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
   }
-  const fs::path keyPath = DefaultRequestKeyPath();
-  ASSERT_FALSE(fs::exists(keyPath)) << keyPath;
-  desktop.answers.push_back({true, temp.Path("ZEMRequest.qrx")});
-  CTalvenorDlg dlg;
-  Run(dlg, [&] {
-    Fill("Ann", "Acme");
-    Press(Qt::Key_Return);
-    EXPECT_TRUE(IsOpen(dlg));
-    Press(Qt::Key_Escape);
-  });
-  ASSERT_EQ(desktop.boxes.size(), 1u);
-  EXPECT_EQ(desktop.boxes[0].text, CString::FromUtf8("request key setting " + keyPath.string() + " is missing"));
-  EXPECT_EQ(desktop.boxes[0].icon, MessageBoxIcon::Critical);
-  EXPECT_TRUE(desktop.openedFolders.empty());
-  EXPECT_FALSE(fs::exists(temp.path() / "ZEMRequest.qrx"));
 }
 
 TEST_F(RequestDialog, SetsTheSameIconBigAndSmall) {
-  CTalvenorDlg dlg;
+  CTalvenorDlg dlg(TestRequestKey());
   ASSERT_NE(dlg.m_hIcon, nullptr);
   EXPECT_EQ(dlg.m_hIcon->big.size(), QSize(32, 32));
   EXPECT_EQ(dlg.m_hIcon->small.size(), QSize(16, 16));
@@ -362,6 +366,7 @@ TEST_F(RequestDialog, SetsTheSameIconBigAndSmall) {
 // A request dialog that believes itself minimised to a client area of 0 by 0.
 class MinimisedDlg : public CTalvenorDlg {
  public:
+  MinimisedDlg() : CTalvenorDlg(TestRequestKey()) {}
   BOOL IsIconic() const override { return TRUE; }
   void GetClientRect(RECT* rect) const override { *rect = RECT{0, 0, 0, 0}; }
 };
