@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace win32 {
@@ -55,5 +56,10 @@ struct Version {
 /// GetVersionExW on a zeroed OSVERSIONINFOW of its own size; false, with
 /// GetLastError's value in error, when it fails.
 bool VersionInfo(Version& version, std::uint32_t& error);
+
+/// MultiByteToWideChar from the thread's ANSI code page (CP_THREAD_ACP), no flags,
+/// into out. False when the call fails; codePage then names the page (GetACP).
+/// Raises std::bad_alloc when out cannot grow.
+bool WidenFromAnsi(std::string_view bytes, std::u16string& out, std::uint32_t& codePage);
 
 }  // namespace win32

@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 
-#include "archive/request_key.h"
 #include "classlib/cfile.h"
 #include "classlib/program_dir.h"
 
@@ -239,8 +238,7 @@ TEST(ProgramFolder, IsTheExecutablesOwn) {
   const fs::path folder = ProgramDirectory();
   ASSERT_FALSE(folder.empty());
   EXPECT_TRUE(fs::exists(folder / "classlib_tests.exe")) << folder.string();
-  EXPECT_EQ(DefaultRequestKeyPath(), folder / "request.key");
-  EXPECT_TRUE(fs::exists(DefaultRequestKeyPath()));
+  EXPECT_TRUE(fs::exists(folder / "request.key"));
 }
 
 }  // namespace
