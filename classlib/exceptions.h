@@ -92,7 +92,7 @@ class CFileException : public CException {
       : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {}
 
   bool GetErrorMessage(CString& msg) const override;
-  /// The cause an errno value maps to.
+  /// The cause an errno value maps to (POSIX builds).
   static int ErrnoToCause(int err);
   static CString CauseMessage(int cause, const CString& name);
 

@@ -2,5 +2,6 @@
 
 #include <filesystem>
 
-/// The folder of the running executable, from /proc/self/exe; empty when unknown.
+/// The folder of the running executable (from /proc/self/exe on Linux, from
+/// GetModuleFileNameW on Windows); empty when unknown.
 std::filesystem::path ProgramDirectory();

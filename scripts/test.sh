@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test: the warnings-as-errors
-# build, the same tests under AddressSanitizer + UndefinedBehaviorSanitizer, and a
-# bounded fuzzing run of the request reader.
+# build, the same tests under AddressSanitizer + UndefinedBehaviorSanitizer, a
+# bounded fuzzing run of the request reader, and the Windows cross build with its
+# tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -17,3 +18,9 @@ cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
 ./fuzz/run-fuzz.sh 60
+
+# The Windows programs, cross-built and tested under Wine; the agreement test reads
+# the ci build's requests with them and theirs with the ci build.
+cmake --preset windows
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows

@@ -1,19 +1,20 @@
 // The accounting allocator of talvenor-read: every operator new and delete of the
 // program passes through the heap budget (heap_budget.h). Sizes are those malloc
 // actually reserved, so that frees give back exactly what was taken.
-#include <malloc.h>
-
 #include <cstdlib>
 #include <new>
 
 #include "tools/heap_budget.h"
+
+// The bytes malloc reserved for p (allocated_size_glibc.cpp, allocated_size_win32.cpp).
+std::size_t AllocatedSize(void* p) noexcept;
 
 namespace {
 
 void* Allocate(std::size_t size) noexcept {
   void* p = std::malloc(size ? size : 1);
   if (!p) return nullptr;
-  if (!HeapTake(malloc_usable_size(p))) {
+  if (!HeapTake(AllocatedSize(p))) {
     std::free(p);
     return nullptr;
   }
@@ -22,7 +23,7 @@ void* Allocate(std::size_t size) noexcept {
 
 void Release(void* p) noexcept {
   if (!p) return;
-  HeapGive(malloc_usable_size(p));
+  HeapGive(AllocatedSize(p));
   std::free(p);
 }
 

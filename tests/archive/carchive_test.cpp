@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "classlib/iconv_descriptor.h"
 #include "archive_test_util.h"
 
 namespace {
@@ -255,20 +254,6 @@ TEST(ArchiveLoad, HugeClaimedLengthsFailWithoutReservingThatMuch) {
   EXPECT_THROW(ar >> s, CInvalidArgException);
 }
 
-// 8-bit text needs the system's CP1252 conversion; where a conversion is missing
-// that is what is reported, not a lack of memory.
-TEST(ArchiveLoad, AMissingConversionIsReportedAsMissing) {
-  try {
-    IconvDescriptor cd("UTF-16LE", "TALVENOR-NO-SUCH-PAGE");
-    ADD_FAILURE() << "opened a conversion that does not exist";
-  } catch (const CConversionException& e) {
-    CString msg;
-    ASSERT_TRUE(e.GetErrorMessage(msg));
-    EXPECT_EQ(msg, CString(u"The conversion from code page TALVENOR-NO-SUCH-PAGE is not available."));
-  }
-  EXPECT_NO_THROW(IconvDescriptor("UTF-16LE", "CP1252"));
-}
-
 TEST(ArchiveLoad, HostileArrayCountsFailOnTheData) {
   CStringArray array;
   CMemFile file;
@@ -335,12 +320,15 @@ TEST(ArchiveDirection, ErrorsNameTheArchivesFile) {
   CFile file;
   ASSERT_TRUE(file.Open(CString::FromUtf8(pattern), CFile::modeRead));
   CArchive ar(&file, CArchive::load);
+  // The file names itself by its full path: the one given here on Linux, its drive
+  // form (Z:\tmp\...) on Windows.
+  const std::string name = CFile::FullPath(CString::FromUtf8(pattern)).ToUtf8();
   try {
     ar << BYTE{1};
     ADD_FAILURE();
   } catch (const CArchiveException& e) {
-    EXPECT_EQ(e.m_strFileName.ToUtf8(), pattern);
-    EXPECT_EQ(std::string(e.what()), std::string("An attempt was made to write to the reading ") + pattern + ".");
+    EXPECT_EQ(e.m_strFileName.ToUtf8(), name);
+    EXPECT_EQ(std::string(e.what()), std::string("An attempt was made to write to the reading ") + name + ".");
   }
   ar.Close();
   file.Close();

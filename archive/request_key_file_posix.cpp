@@ -1,0 +1,62 @@
+// POSIX: reading the request key setting's file (Windows: request_key_file_win32.cpp).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "archive/request_key.h"
+
+namespace {
+
+// Closes the descriptor on every way out of LoadRequestKey.
+class OpenKeyFile {
+ public:
+  explicit OpenKeyFile(int fd) : m_fd(fd) {}
+  OpenKeyFile(const OpenKeyFile&) = delete;
+  OpenKeyFile& operator=(const OpenKeyFile&) = delete;
+  ~OpenKeyFile() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  int get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+}  // namespace
+
+std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
+  const std::string name = path.string();
+  auto fail = [&](const std::string& what) { return CRequestKeyException("request key setting " + name + " " + what); };
+  // O_NONBLOCK: a FIFO must not hold the program at start-up waiting for a writer;
+  // anything but a regular file is refused below before a byte is read.
+  const OpenKeyFile file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) {
+    const int err = errno;
+    if (err == ENOENT) throw fail("is missing");
+    if (err == EISDIR) throw fail("is a folder, not a file");
+    throw fail("cannot be opened: " + std::string(std::strerror(err)));
+  }
+  struct stat info;
+  if (::fstat(file.get(), &info) != 0) throw fail("cannot be read: " + std::string(std::strerror(errno)));
+  if (S_ISDIR(info.st_mode)) throw fail("is a folder, not a file");
+  if (!S_ISREG(info.st_mode)) throw fail("is not a regular file");
+  // One byte beyond the bound tells a file that is too large from one that fills it
+  // exactly, also when the file grows after fstat.
+  std::string text(kRequestKeyFileLimit + 1, '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(file.get(), text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw fail("cannot be read");
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got > kRequestKeyFileLimit) {
+    throw fail("is larger than " + std::to_string(kRequestKeyFileLimit) + " bytes, too large for a key setting");
+  }
+  text.resize(got);
+  return ParseRequestKey(text, name);
+}

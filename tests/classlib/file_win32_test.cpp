@@ -1,0 +1,244 @@
+// CFile and CReplaceFile on Windows, through the real Win32 calls (under Wine here).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "classlib/cfile.h"
+#include "classlib/program_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+class WinFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    dir = fs::temp_directory_path() / ("talvenor-file-" + std::to_string(random()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ec);
+    }
+    fs::remove_all(dir, ec);
+  }
+  size_t EntryCount() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+  std::string Entries() const {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(dir)) names += entry.path().filename().string() + " ";
+    return names;
+  }
+  // Paths go to the class library in UTF-16, as Windows has them.
+  CString Path(const fs::path& name) const { return CString((dir / name).u16string()); }
+  fs::path dir;
+};
+
+constexpr UINT kStoreFlags = CFile::modeCreate | CFile::typeBinary | CFile::modeWrite;  // 0x9001
+
+TEST_F(WinFile, WritesReadsAndSeeks) {
+  CFile file;
+  ASSERT_TRUE(file.Open(Path("a.bin"), CFile::modeCreate | CFile::modeReadWrite));
+  file.Write("abcdef", 6);
+  EXPECT_EQ(file.GetLength(), 6u);
+  EXPECT_EQ(file.GetPosition(), 6u);
+  EXPECT_EQ(file.Seek(-4, CFile::current), 2u);
+  char two[2];
+  EXPECT_EQ(file.Read(two, 2), 2u);
+  EXPECT_EQ(std::string(two, 2), "cd");
+  EXPECT_EQ(file.SeekToEnd(), 6u);
+  char rest[8];
+  EXPECT_EQ(file.Read(rest, sizeof rest), 0u);
+  file.Close();
+  EXPECT_EQ(ReadAll(dir / "a.bin"), "abcdef");
+}
+
+TEST_F(WinFile, CreateTruncatesUnlessNoTruncate) {
+  WriteAll(dir / "old.bin", "old contents");
+  {
+    CFile file;
+    ASSERT_TRUE(file.Open(Path("old.bin"), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite));
+    EXPECT_EQ(file.GetLength(), 12u);
+  }
+  CFile file;
+  ASSERT_TRUE(file.Open(Path("old.bin"), kStoreFlags));
+  EXPECT_EQ(file.GetLength(), 0u);
+}
+
+// A name that no 8-bit code page holds whole: it reaches the disk only in UTF-16.
+TEST_F(WinFile, PathsStayUtf16) {
+  const fs::path name = fs::path(u"Zem\u00f6ra \u03a9\u043c\u20ac \U0001F600.qrx");
+  CFile file;
+  ASSERT_TRUE(file.Open(Path(name), kStoreFlags));
+  file.Write("x", 1);
+  file.Close();
+  EXPECT_TRUE(fs::exists(dir / name));
+  EXPECT_EQ(file.GetFilePath(), Path(name));
+}
+
+// The share flags say what a second opener may do while the file is open.
+TEST_F(WinFile, ShareModesAreHonoured) {
+  struct Case {
+    UINT first;
+    UINT second;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {kStoreFlags, CFile::modeRead | CFile::shareDenyNone, false},  // no share flag: nobody else
+      {CFile::modeRead | CFile::shareExclusive, CFile::modeRead | CFile::shareDenyNone, false},
+      {CFile::modeRead | CFile::shareDenyWrite, CFile::modeRead | CFile::shareDenyWrite, true},
+      {CFile::modeRead | CFile::shareDenyWrite, CFile::modeWrite | CFile::shareDenyNone, false},
+      {CFile::modeRead | CFile::shareDenyRead, CFile::modeRead | CFile::shareDenyNone, false},
+      {CFile::modeRead | CFile::shareDenyRead, CFile::modeWrite | CFile::shareDenyNone, true},
+      {CFile::modeRead | CFile::shareDenyNone, CFile::modeReadWrite | CFile::shareDenyNone, true},
+  };
+  WriteAll(dir / "shared.bin", "data");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.first << " then " << c.second);
+    CFile first;
+    ASSERT_TRUE(first.Open(Path("shared.bin"), c.first));
+    CFile second;
+    CFileException error;
+    EXPECT_EQ(second.Open(Path("shared.bin"), c.second, &error), c.allowed ? TRUE : FALSE);
+    if (!c.allowed) {
+      EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
+      CString text;
+      error.GetErrorMessage(text);
+      EXPECT_EQ(text, CString(u"A sharing violation occurred while accessing ") + Path("shared.bin") + u".");
+    }
+  }
+}
+
+TEST_F(WinFile, PathsOf260CharactersAreRefused) {
+  const CString folder = Path("");
+  const CString longName(std::u16string(static_cast<size_t>(MAX_PATH) - folder.GetLength(), u'n'));
+  ASSERT_EQ((folder + longName).GetLength(), MAX_PATH);
+  CFile file;
+  CFileException error;
+  EXPECT_FALSE(file.Open(folder + longName, kStoreFlags, &error));
+  EXPECT_EQ(error.m_cause, CFileException::badPath);
+  // One shorter is allowed.
+  const CString shorter = folder + longName.Left(longName.GetLength() - 1);
+  EXPECT_TRUE(file.Open(shorter, kStoreFlags));
+  file.Close();
+  // A relative path counts with the working folder in front of it.
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir);
+  CFile relative;
+  EXPECT_FALSE(relative.Open(longName, kStoreFlags, &error));
+  fs::current_path(saved);
+  EXPECT_EQ(error.m_cause, CFileException::badPath);
+  EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(WinFile, OpenFailuresCarryTheSystemCause) {
+  // (A read-only file is left out: Wine run by root lets it be written.)
+  fs::create_directories(dir / "folder");
+  struct Case {
+    const char16_t* name;
+    UINT flags;
+    int cause;
+  };
+  const Case cases[] = {
+      {u"missing.bin", CFile::modeRead, CFileException::fileNotFound},
+      {u"no-such-folder\\x.bin", kStoreFlags, CFileException::badPath},
+      {u"folder", kStoreFlags, CFileException::accessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CString(c.name).ToUtf8());
+    CFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(Path(c.name), c.flags, &error));
+    EXPECT_EQ(error.m_cause, c.cause);
+    EXPECT_NE(error.m_lOsError, 0);
+    EXPECT_EQ(error.m_strFileName, Path(c.name));
+  }
+  EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
+}
+
+TEST_F(WinFile, ReplaceKeepsTheOldFileUntilClose) {
+  WriteAll(dir / "target.qrx", "old");
+  CReplaceFile file;
+  ASSERT_TRUE(file.Open(Path("target.qrx"), kStoreFlags));
+  file.Write("new contents", 12);
+  EXPECT_EQ(ReadAll(dir / "target.qrx"), "old");
+  EXPECT_EQ(EntryCount(), 2u);  // the target and the temporary file beside it
+  file.Close();
+  EXPECT_EQ(ReadAll(dir / "target.qrx"), "new contents");
+  EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(WinFile, ReplaceCreatesANewFile) {
+  CReplaceFile file;
+  ASSERT_TRUE(file.Open(Path("fresh.qrx"), kStoreFlags));
+  file.Write("abc", 3);
+  file.Close();
+  EXPECT_EQ(ReadAll(dir / "fresh.qrx"), "abc");
+  EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(WinFile, AbandonedReplaceLeavesNothingBehind) {
+  WriteAll(dir / "target.qrx", "old");
+  {
+    CReplaceFile file;
+    ASSERT_TRUE(file.Open(Path("target.qrx"), kStoreFlags));
+    file.Write("half", 4);
+  }
+  EXPECT_EQ(ReadAll(dir / "target.qrx"), "old");
+  EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(WinFile, ReplaceRefusesReadOnlyTargetsAndFolders) {
+  WriteAll(dir / "readonly.qrx", "keep");
+  fs::permissions(dir / "readonly.qrx", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  fs::create_directories(dir / "folder.qrx");
+  for (const char16_t* name : {u"readonly.qrx", u"folder.qrx"}) {
+    CReplaceFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(Path(name), kStoreFlags, &error));
+    EXPECT_EQ(error.m_cause, CFileException::accessDenied);
+  }
+  EXPECT_EQ(ReadAll(dir / "readonly.qrx"), "keep");
+  EXPECT_EQ(EntryCount(), 2u);
+}
+
+// A target held open by someone who shares nothing cannot be replaced: the old
+// file stays, and so does nothing else.
+TEST_F(WinFile, ReplaceOfATargetInUseFailsCleanly) {
+  WriteAll(dir / "busy.qrx", "old");
+  CFile holder;
+  ASSERT_TRUE(holder.Open(Path("busy.qrx"), CFile::modeRead | CFile::shareExclusive));
+  CReplaceFile file;
+  ASSERT_TRUE(file.Open(Path("busy.qrx"), kStoreFlags));
+  file.Write("new", 3);
+  EXPECT_THROW(file.Close(), CFileException);
+  holder.Close();
+  EXPECT_EQ(ReadAll(dir / "busy.qrx"), "old");
+  EXPECT_EQ(EntryCount(), 1u) << Entries();
+}
+
+// The request key setting is looked for beside the executable, which
+// GetModuleFileNameW names; the build puts a copy there.
+TEST(ProgramFolder, IsTheExecutablesOwn) {
+  const fs::path folder = ProgramDirectory();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(fs::exists(folder / "classlib_tests.exe")) << folder.string();
+  EXPECT_TRUE(fs::exists(folder / "request.key"));
+}
+
+}  // namespace

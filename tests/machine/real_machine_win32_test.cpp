@@ -1,0 +1,209 @@
+// Collect on Windows through the real Win32 calls, checked against what the machine
+// says by other means. Under Wine, Windows' view of the machine comes from the Linux
+// host, so the host's own files (reached through drive Z:) and the prefix's give the
+// figures to expect; on a real Windows those checks are skipped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "classlib/platform.h"
+#include "machine/machine_tag.h"
+#include "machine/system_snapshot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kHostRoot = "Z:/";
+
+bool UnderWine() {
+  std::error_code ec;
+  return fs::exists(kHostRoot / "proc" / "self", ec) && fs::exists(kHostRoot / "sys" / "class" / "net", ec);
+}
+
+std::string ReadFirstLine(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// "key : value" lines of a /proc file; the first occurrence of each key.
+std::map<std::string, std::string> ProcFields(const fs::path& path) {
+  std::map<std::string, std::string> fields;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    auto trim = [](std::string s) {
+      s.erase(0, s.find_first_not_of(" \t"));
+      s.erase(s.find_last_not_of(" \t") + 1);
+      return s;
+    };
+    fields.emplace(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+  }
+  return fields;
+}
+
+std::string AddressText(std::string address) {
+  address = address.substr(0, 17);
+  for (char& c : address) c = c == ':' ? '-' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return address;
+}
+
+class RealWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_previous = Platform::Install(nullptr);
+    m_wanted.m_bCpuSerial = m_wanted.m_bSystemInfo = m_wanted.m_bMacAddress = m_wanted.m_bVolumeSerial = 1;
+  }
+  void TearDown() override { Platform::Install(m_previous); }
+
+  Platform* m_previous = nullptr;
+  MachineTag m_wanted;
+};
+
+// Windows 7 Service Pack 1 is what Wine's default prefix reports; the platform id
+// is Windows' own (2, the NT family), not a Linux stand-in.
+TEST_F(RealWindows, OperatingSystemLineIsWhatWindowsReports) {
+  MachineTag tag;
+  ASSERT_EQ(tag.Collect(m_wanted), 1);
+  ASSERT_EQ(tag.m_astrSystemInfo.GetSize(), 3);
+  if (!UnderWine()) {
+    EXPECT_TRUE(std::regex_match(tag.m_astrSystemInfo[1].ToUtf8(),
+                                 std::regex(R"(^Windows NT/2000, v[0-9]+\.[0-9]+\.[0-9]+( .+)?$)")));
+    return;
+  }
+  EXPECT_EQ(tag.m_astrSystemInfo[1], u"Windows NT/2000, v6.1.7601 Service Pack 1");
+}
+
+// The serial of the drive that holds the system folder (C:), not of the drive the
+// program runs from (Z:). Wine takes a drive's serial from .windows-serial in its
+// root; the test prefix gives C: one with the top bit set (cmake/wine-prefix.sh).
+TEST_F(RealWindows, VolumeSerialIsTheSystemDrives) {
+  char16_t directory[200] = {};
+  Platform::Current().GetSystemDirectory(directory, 200);
+  EXPECT_EQ(std::u16string(directory).substr(0, 3), u"C:\\");
+  const std::string serial = ReadFirstLine("C:/.windows-serial");
+  if (!UnderWine() || serial.empty()) GTEST_SKIP() << "no drive serial set by the test prefix";
+  const auto expected = static_cast<std::int32_t>(static_cast<std::uint32_t>(std::stoul(serial, nullptr, 16)));
+  MachineTag tag;
+  ASSERT_EQ(tag.Collect(m_wanted), 1);
+  ASSERT_EQ(tag.m_bVolumeSerial, 1);
+  EXPECT_EQ(tag.m_strVolumeSerial.ToUtf8(), std::to_string(expected));
+}
+
+// The first adapter in the order GetAdaptersInfo lists them. Wine lists the host's
+// interfaces by index, loopback left out; no adapter is preferred over another.
+TEST_F(RealWindows, AdapterIsTheFirstListed) {
+  if (!UnderWine()) GTEST_SKIP() << "the adapter order is checked against Wine's host";
+  long bestIndex = LONG_MAX;
+  std::string first;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(kHostRoot / "sys" / "class" / "net", ec)) {
+    if (entry.path().filename() == "lo") continue;
+    const long index = std::stol(ReadFirstLine(entry.path() / "ifindex"));
+    if (index < bestIndex) {
+      bestIndex = index;
+      first = AddressText(ReadFirstLine(entry.path() / "address"));
+    }
+  }
+  MachineTag tag;
+  ASSERT_EQ(tag.Collect(m_wanted), 1);
+  if (first.empty()) {
+    EXPECT_EQ(tag.m_bMacAddress, 0);
+    return;
+  }
+  ASSERT_EQ(tag.m_bMacAddress, 1);
+  EXPECT_EQ(tag.m_strMacAddress.ToUtf8(), first);
+}
+
+// The memory line from the host's total, cut to the 32-bit figure.
+TEST_F(RealWindows, MemoryLineHoldsTheTotalIn32Bits) {
+  if (!UnderWine()) GTEST_SKIP() << "the memory total is checked against Wine's host";
+  const auto meminfo = ProcFields(kHostRoot / "proc" / "meminfo");
+  ASSERT_TRUE(meminfo.count("MemTotal"));
+  const unsigned long long total = std::stoull(meminfo.at("MemTotal")) * 1024ull;
+  CString expected;
+  FormatByteCount(static_cast<DWORD>(std::min<unsigned long long>(total, 0xFFFFFFFFull)), expected);
+  MachineTag tag;
+  ASSERT_EQ(tag.Collect(m_wanted), 1);
+  EXPECT_EQ(tag.m_astrSystemInfo[0].Left(expected.GetLength() + 1), expected + u" ")
+      << tag.m_astrSystemInfo[0].ToUtf8();
+}
+
+// Family, model and stepping from CPUID leaf 1, as the host's kernel read them.
+TEST_F(RealWindows, ProcessorLineFromTheSignature) {
+  if (!UnderWine()) GTEST_SKIP() << "the processor is checked against Wine's host";
+  const auto cpu = ProcFields(kHostRoot / "proc" / "cpuinfo");
+  if (!cpu.count("cpu family") || !cpu.count("model") || !cpu.count("stepping")) GTEST_SKIP() << "not an x86 host";
+  const int family = std::stoi(cpu.at("cpu family"));
+  const int baseFamily = std::min(family, 15);
+  const int model = std::stoi(cpu.at("model")) & 0xF;
+  const char* names[16] = {"unknown", "unknown", "unknown", "386", "486", "Pentium", "P6", "unknown",
+                           "unknown", "unknown", "unknown", "unknown", "unknown", "unknown", "unknown", "unknown"};
+  std::ostringstream expected;
+  expected << " Processor, " << names[baseFamily] << " Family, Model " << model << ", Stepping "
+           << std::stoi(cpu.at("stepping"));
+  MachineTag tag;
+  ASSERT_EQ(tag.Collect(m_wanted), 1);
+  const std::string line = tag.m_astrSystemInfo[2].ToUtf8();
+  EXPECT_NE(line.find(expected.str()), std::string::npos) << line << " vs" << expected.str();
+  EXPECT_EQ(tag.m_strProcessor, tag.m_astrSystemInfo[2]);
+  if (cpu.count("vendor_id") && cpu.at("vendor_id") != "GenuineIntel") {
+    EXPECT_EQ(tag.m_bCpuSerial, 0);
+    EXPECT_TRUE(tag.m_strCpuSerial.IsEmpty());
+  }
+}
+
+// The Windows call's buffer-and-size protocol, answered in the class library's layout.
+TEST(NativeWindowsPlatform, AdapterListAsksForRoomThenFills) {
+  Platform& native = NativePlatform();
+  DWORD size = 0;
+  const DWORD first = native.GetAdaptersInfo(nullptr, size);
+  if (first == ERROR_NO_DATA) GTEST_SKIP() << "no adapter here";
+  ASSERT_EQ(first, ERROR_BUFFER_OVERFLOW);
+  ASSERT_GT(size, 0u);
+  ASSERT_EQ(size % sizeof(IP_ADAPTER_INFO), 0u);
+  std::vector<BYTE> buffer(size);
+  DWORD small = size - 1;
+  EXPECT_EQ(native.GetAdaptersInfo(buffer.data(), small), ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(small, size);
+  ASSERT_EQ(native.GetAdaptersInfo(buffer.data(), size), ERROR_SUCCESS);
+  IP_ADAPTER_INFO record;
+  std::memcpy(&record, buffer.data(), sizeof record);
+  EXPECT_LE(record.AddressLength, 8u);
+  const size_t count = size / sizeof(IP_ADAPTER_INFO);
+  EXPECT_EQ(record.Next == nullptr, count == 1);
+}
+
+// A failing call leaves the system's words for why; a call that works, none.
+TEST(NativeWindowsPlatform, FailuresSayWhy) {
+  Platform& native = NativePlatform();
+  DWORD serial = 0;
+  if (native.GetVolumeSerialNumber(u"Q:\\", serial)) GTEST_SKIP() << "this machine has a drive Q:";
+  EXPECT_FALSE(native.LastErrorText().IsEmpty());
+  OSVERSIONINFOW info;
+  std::memset(&info, 0, sizeof info);
+  info.dwOSVersionInfoSize = sizeof info;
+  ASSERT_TRUE(native.GetVersionEx(info));
+  EXPECT_TRUE(native.LastErrorText().IsEmpty()) << native.LastErrorText().ToUtf8();
+  EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_WIN32_NT);
+}
+
+TEST(NativeWindowsPlatform, VolumeRootIsTheDriveLetterRoot) {
+  EXPECT_EQ(NativePlatform().VolumeRootOf(u"C:\\windows\\system32"), u"C:\\");
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Fails when a Windows program imports a DLL that is not part of Windows itself
+# (a MinGW run-time such as libstdc++-6.dll or libwinpthread-1.dll, say).
+# Usage: check_imports.sh OBJDUMP PROGRAM...
+set -eu
+objdump=$1
+shift
+# Windows' own DLLs that programs of this kind may import.
+allowed=" kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll comctl32.dll comdlg32.dll ws2_32.dll
+ iphlpapi.dll msvcrt.dll ole32.dll oleaut32.dll shlwapi.dll uxtheme.dll version.dll ntdll.dll bcrypt.dll
+ crypt32.dll rpcrt4.dll imm32.dll winmm.dll "
+fail=0
+for program in "$@"; do
+  "$objdump" -p "$program" >"${TMPDIR:-/tmp}/imports.$$" || { echo "$program: not readable" >&2; exit 1; }
+  dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' "${TMPDIR:-/tmp}/imports.$$" | tr 'A-Z' 'a-z')
+  rm -f "${TMPDIR:-/tmp}/imports.$$"
+  if [ -z "$dlls" ]; then
+    echo "$program: no import table found" >&2
+    fail=1
+  fi
+  for dll in $dlls; do
+    case "$allowed" in
+      *" $dll "*) ;;
+      *) case "$dll" in
+           api-ms-win-*) ;;
+           *) echo "$program imports $dll, which Windows does not ship" >&2; fail=1 ;;
+         esac ;;
+    esac
+  done
+  echo "$(basename "$program"): $(echo $dlls)"
+done
+exit $fail
