@@ -19,3 +19,6 @@ set(nlohmann_json_DIR ${PROJECT_SOURCE_DIR}/cmake/windows CACHE PATH "nlohmann-j
 # under Program Files), where the tool looks for the key first.
 set(CMAKE_INSTALL_BINDIR .)
 set(TALVENOR_INSTALL_KEY_DIR .)
+# The installer's name (without .exe), given to CPack by packaging/Windows.cmake and
+# used by its test.
+set(TALVENOR_INSTALLER_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)

@@ -7,7 +7,7 @@
 
 set(CPACK_GENERATOR NSIS)
 set(CPACK_PACKAGE_VENDOR Talvenor)
-set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-win64)
+set(CPACK_PACKAGE_FILE_NAME ${TALVENOR_INSTALLER_NAME})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Talvenor)
 # The key of the uninstall entry (HKLM\Software\Microsoft\Windows\CurrentVersion\
 # Uninstall\Talvenor), without the version CPack would append, so that a newer
