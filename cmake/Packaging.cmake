@@ -1,6 +1,8 @@
-# A Debian package holding everything `cmake --install` installs: the request tool,
-# the reader, the request key setting, the desktop entry and the icon, with the
-# documentation and metadata that Debian's conventions ask for (packaging/Debian.cmake).
+# On Linux a Debian package holding everything `cmake --install` installs: the
+# request tool, the reader, the request key setting, the desktop entry and the icon,
+# with the documentation and metadata that Debian's conventions ask for
+# (packaging/Debian.cmake). The Windows build makes an installer of the same
+# contents instead (packaging/Windows.cmake).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME talvenor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -19,5 +21,7 @@ set(CPACK_STRIP_FILES ON)
 # additions need a native Linux build.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   include(${PROJECT_SOURCE_DIR}/packaging/Debian.cmake)
+elseif(WIN32)
+  include(${PROJECT_SOURCE_DIR}/packaging/Windows.cmake)
 endif()
 include(CPack)
