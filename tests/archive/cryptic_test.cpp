@@ -15,7 +15,7 @@
 #include "classlib/fileops.h"
 #include "classlib/messagebox.h"
 #include "machine/machine_tag.h"
-#include "tests/support/scoped_seams.h"
+#include "tests/support/scoped_file_ops.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;

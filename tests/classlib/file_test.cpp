@@ -17,7 +17,7 @@
 #include "classlib/cfile.h"
 #include "classlib/cmemfile.h"
 #include "classlib/fileops.h"
-#include "tests/support/scoped_seams.h"
+#include "tests/support/scoped_file_ops.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,6 @@
 
 #include <utility>
 
-#include "classlib/fileops.h"
 #include "classlib/messagebox.h"
 #include "classlib/platform.h"
 
@@ -26,9 +25,6 @@ class ScopedSeam {
  private:
   Value m_previous;
 };
-
-/// The file operations every CFile makes; null stands for the real ones.
-using ScopedFileOps = ScopedSeam<FileOps*, &FileOps::Install>;
 
 /// What AfxMessageBox does instead of showing a box.
 using ScopedMessageBoxHandler = ScopedSeam<MessageBoxHandler, &AfxSetMessageBoxHandler>;

@@ -1,8 +1,8 @@
 #include "tests/support/temp_folder.h"
 
-#include <stdlib.h>
-
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -10,9 +10,22 @@
 namespace testsupport {
 
 TempFolder::TempFolder(const std::string& label) {
-  std::string pattern = "/tmp/talvenor-" + label + "-XXXXXX";
-  if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-  m_path = pattern;
+  // The same short root everywhere on Linux, so that tests of path lengths know it.
+  const std::filesystem::path root = TALVENOR_TEST_TEMP_ROOT[0] ? std::filesystem::path(TALVENOR_TEST_TEMP_ROOT)
+                                                                : std::filesystem::temp_directory_path();
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%06x", static_cast<unsigned>(random() & 0xFFFFFF));
+    const std::filesystem::path candidate = root / ("talvenor-" + label + "-" + suffix);
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec)) {
+      m_path = candidate;
+      return;
+    }
+    if (ec) throw std::system_error(ec, "cannot make " + candidate.string());
+  }
+  throw std::system_error(std::make_error_code(std::errc::file_exists), "no free temporary folder name");
 }
 
 TempFolder::~TempFolder() {
