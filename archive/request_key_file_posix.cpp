@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "archive/request_key.h"
+#include "classlib/fileops.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class OpenKeyFile {
   OpenKeyFile(const OpenKeyFile&) = delete;
   OpenKeyFile& operator=(const OpenKeyFile&) = delete;
   ~OpenKeyFile() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd >= 0) FileOps::Current().Close(m_fd);
   }
   int get() const { return m_fd; }
 
@@ -32,7 +33,7 @@ std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
   auto fail = [&](const std::string& what) { return CRequestKeyException("request key setting " + name + " " + what); };
   // O_NONBLOCK: a FIFO must not hold the program at start-up waiting for a writer;
   // anything but a regular file is refused below before a byte is read.
-  const OpenKeyFile file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const OpenKeyFile file(FileOps::Current().Open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
   if (file.get() < 0) {
     const int err = errno;
     if (err == ENOENT) throw fail("is missing");
@@ -40,7 +41,7 @@ std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
     throw fail("cannot be opened: " + std::string(std::strerror(err)));
   }
   struct stat info;
-  if (::fstat(file.get(), &info) != 0) throw fail("cannot be read: " + std::string(std::strerror(errno)));
+  if (FileOps::Current().Fstat(file.get(), &info) != 0) throw fail("cannot be read: " + std::string(std::strerror(errno)));
   if (S_ISDIR(info.st_mode)) throw fail("is a folder, not a file");
   if (!S_ISREG(info.st_mode)) throw fail("is not a regular file");
   // One byte beyond the bound tells a file that is too large from one that fills it
@@ -48,7 +49,7 @@ std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
   std::string text(kRequestKeyFileLimit + 1, '\0');
   size_t got = 0;
   while (got < text.size()) {
-    const ssize_t n = ::read(file.get(), text.data() + got, text.size() - got);
+    const ssize_t n = FileOps::Current().Read(file.get(), text.data() + got, text.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw fail("cannot be read");
     if (n == 0) break;

@@ -102,7 +102,7 @@ ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
 
 ULONGLONG CFile::GetLength() const {
   struct stat st {};
-  if (!IsOpen() || ::fstat(m_fd, &st) != 0) throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
+  if (!IsOpen() || FileOps::Current().Fstat(m_fd, &st) != 0) throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
   return static_cast<ULONGLONG>(st.st_size);
 }
 
@@ -251,10 +251,10 @@ void CReplaceFile::Close() {
   m_tempPath.clear();
   // Make the rename itself durable; the new file is complete whether or not this works.
   const std::string folder = m_targetPath.substr(0, m_targetPath.rfind('/') + 1);
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = ops.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+    ops.Fsync(dir);
+    ops.Close(dir);
   }
 }
 

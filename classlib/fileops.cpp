@@ -19,6 +19,7 @@ int FileOps::Fsync(int fd) { return ::fsync(fd); }
 int FileOps::Close(int fd) { return ::close(fd); }
 int FileOps::Rename(const char* from, const char* to) { return ::rename(from, to); }
 int FileOps::Unlink(const char* path) { return ::unlink(path); }
+int FileOps::Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int FileOps::Stat(const char* path, struct stat* st) { return ::stat(path, st); }
 int FileOps::Lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
 ssize_t FileOps::Readlink(const char* path, char* buffer, size_t size) { return ::readlink(path, buffer, size); }

@@ -3,8 +3,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-/// The system calls through which CFile reaches disk files. Tests install their own
-/// to make any single call fail; the default passes straight to POSIX.
+/// The system calls through which every file is reached: CFile and CReplaceFile, the
+/// request key setting and the reader's request files. Tests install their own to
+/// make any single call fail; the default passes straight to POSIX.
 struct FileOps {
   virtual ~FileOps() = default;
   virtual int Open(const char* path, int flags, mode_t mode);
@@ -15,6 +16,7 @@ struct FileOps {
   virtual int Close(int fd);
   virtual int Rename(const char* from, const char* to);
   virtual int Unlink(const char* path);
+  virtual int Fstat(int fd, struct stat* st);
   virtual int Stat(const char* path, struct stat* st);
   virtual int Lstat(const char* path, struct stat* st);
   virtual ssize_t Readlink(const char* path, char* buffer, size_t size);

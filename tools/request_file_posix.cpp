@@ -8,6 +8,7 @@
 
 #include "classlib/exceptions.h"
 #include "tools/request_reader.h"
+#include "classlib/fileops.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   ~FileDescriptor() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd >= 0) FileOps::Current().Close(m_fd);
   }
   int get() const { return m_fd; }
 
@@ -30,7 +31,7 @@ class FileDescriptor {
 bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reason) {
   const std::string name = RequestName(path);
   const bool standardInput = path == "-";
-  FileDescriptor fd(standardInput ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(standardInput ? -1 : FileOps::Current().Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
   const int in = standardInput ? STDIN_FILENO : fd.get();
   if (in < 0) {
     reason = name + " cannot be opened: " + std::strerror(errno);
@@ -39,7 +40,7 @@ bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reaso
   const std::string tooLarge = name + " is larger than " + std::to_string(kMaxRequestBytes / (1024 * 1024)) +
                                " MiB, the most a request file may hold";
   struct stat info {};
-  if (::fstat(in, &info) == 0) {
+  if (FileOps::Current().Fstat(in, &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
       reason = name + " is a folder, not a request file";
       return false;
@@ -54,7 +55,7 @@ bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reaso
   ULONGLONG total = 0;
   BYTE buffer[64 * 1024];
   for (;;) {
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    const ssize_t n = FileOps::Current().Read(in, buffer, sizeof buffer);
     if (n == 0) return true;
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -24,6 +24,7 @@
 #include "archive/request_codec.h"
 #include "archive/request_key.h"
 #include "classlib/cmemfile.h"
+#include "classlib/fileops.h"
 #include "machine/machine_tag.h"
 #include "tests/support/sample_records.h"
 #include "tests/support/temp_folder.h"
@@ -527,6 +528,40 @@ TEST(RunReader, FailingOutputStreamGivesWriteErrorAndStatusOne) {
   const char* argv[] = {"talvenor-read", "--machine"};
   EXPECT_EQ(RunReader(2, argv, out, err), 1);
   EXPECT_EQ(err.str().rfind("talvenor-read: write error: ", 0), 0u) << err.str();
+}
+
+}  // namespace
+
+namespace {
+
+// The reader's files and the key setting go through the file operations like every
+// CFile, so one fake reaches them all.
+struct FailingReads : FileOps {
+  ssize_t Read(int, void*, size_t) override {
+    errno = EIO;
+    return -1;
+  }
+};
+
+TEST(FileSeam, ReachesTheRequestFileAndTheKeySetting) {
+  testsupport::TempFolder temp("seam");
+  const fs::path request = temp.Write("r.qrx", "abc");
+  const fs::path key = temp.Write("k.key", "00");
+  FailingReads failing;
+  FileOps* previous = FileOps::Install(&failing);
+  CMemFile file;
+  std::string reason;
+  const bool read = ReadRequestFile(request.string(), file, reason);
+  std::string keyMessage;
+  try {
+    LoadRequestKey(key);
+  } catch (const CRequestKeyException& e) {
+    keyMessage = e.Message();
+  }
+  FileOps::Install(previous);
+  EXPECT_FALSE(read);
+  EXPECT_EQ(reason, request.string() + " cannot be read: Input/output error");
+  EXPECT_EQ(keyMessage, "request key setting " + key.string() + " cannot be read");
 }
 
 }  // namespace
