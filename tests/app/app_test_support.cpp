@@ -21,29 +21,22 @@ void StartWindowLayer() {
   AfxWinInit(argc, argv);
 }
 
-DesktopRecorder::DesktopRecorder() {
-  m_previousBox = SetMessageBoxPresenter([this](const MessageBoxRequest& request) {
-    boxes.push_back(request);
-    return IDOK;
-  });
-  m_previousFile = SetFileDialogPresenter([this](const FileDialogRequest& request) {
-    fileDialogs.push_back(request);
-    if (answers.empty()) return FileDialogAnswer{};
-    FileDialogAnswer answer = answers.front();
-    answers.pop_front();
-    return answer;
-  });
-  m_previousOpener = SetFolderOpener([this](const CString& path) {
-    openedFolders.push_back(path);
-    return true;
-  });
-}
-
-DesktopRecorder::~DesktopRecorder() {
-  SetMessageBoxPresenter(std::move(m_previousBox));
-  SetFileDialogPresenter(std::move(m_previousFile));
-  SetFolderOpener(std::move(m_previousOpener));
-}
+DesktopRecorder::DesktopRecorder()
+    : m_box([this](const MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return IDOK;
+      }),
+      m_file([this](const FileDialogRequest& request) {
+        fileDialogs.push_back(request);
+        if (answers.empty()) return FileDialogAnswer{};
+        FileDialogAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+      }),
+      m_opener([this](const CString& path) {
+        openedFolders.push_back(path);
+        return true;
+      }) {}
 
 std::vector<CString> DesktopRecorder::BoxTexts() const {
   std::vector<CString> texts;

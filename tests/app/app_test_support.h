@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/request_key.h"
+#include "tests/support/scoped_seams.h"
 
 // What the window tests share: the window layer started once, the desktop seams
 // recorded and scripted, a temporary folder (the shared one), and a modal run with a
@@ -32,13 +33,18 @@ namespace testsupport {
 /// Starts the window layer for the test program (once).
 void StartWindowLayer();
 
+/// Scoped guards for the window layer's contact points with the desktop.
+using ScopedMessageBoxPresenter = ScopedSeam<MessageBoxPresenter, &SetMessageBoxPresenter>;
+using ScopedFileDialogPresenter = ScopedSeam<FileDialogPresenter, &SetFileDialogPresenter>;
+using ScopedFolderOpener = ScopedSeam<FolderOpener, &SetFolderOpener>;
+using ScopedSocketStartup = ScopedSeam<SocketStartup, &SetSocketStartup>;
+
 /// Records every message box, file dialog and folder opening, and answers file
 /// dialogs from a queue of scripted answers (cancel when the queue is empty).
 /// Installs itself for its lifetime.
 class DesktopRecorder {
  public:
   DesktopRecorder();
-  ~DesktopRecorder();
   DesktopRecorder(const DesktopRecorder&) = delete;
   DesktopRecorder& operator=(const DesktopRecorder&) = delete;
 
@@ -50,9 +56,9 @@ class DesktopRecorder {
   std::vector<CString> BoxTexts() const;
 
  private:
-  MessageBoxPresenter m_previousBox;
-  FileDialogPresenter m_previousFile;
-  FolderOpener m_previousOpener;
+  ScopedMessageBoxPresenter m_box;
+  ScopedFileDialogPresenter m_file;
+  ScopedFolderOpener m_opener;
 };
 
 /// Runs dialog.DoModal() with script called once the dialog is up. After timeoutMs

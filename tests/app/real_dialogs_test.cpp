@@ -72,7 +72,7 @@ struct Seen {
 /// whatever box follows with Enter.
 Seen RequestThroughRealDialogs(const std::filesystem::path& folder, const char* fileName) {
   Seen seen;
-  FolderOpener previousOpener = SetFolderOpener([&](const CString& path) {
+  const ScopedFolderOpener opener([&](const CString& path) {
     seen.openedFolders.push_back(path);
     return true;
   });
@@ -137,7 +137,6 @@ Seen RequestThroughRealDialogs(const std::filesystem::path& folder, const char* 
     Type("Acme Ltd");
     Press(Qt::Key_Return);
   });
-  SetFolderOpener(std::move(previousOpener));
   return seen;
 }
 

@@ -19,6 +19,7 @@
 #include "archive/request_key.h"
 #include "classlib/fileops.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/scoped_file_ops.h"
 #include "ui/dialog_units.h"
 
 using namespace testsupport;
@@ -295,9 +296,10 @@ TEST_F(RequestDialog, AnExceptionFromTheWriteIsReportedAndTheDialogStaysOpen) {
     CTalvenorDlg dlg(TestRequestKey());
     Run(dlg, [&] {
       Fill("Ann", "Acme");
-      FileOps* previous = FileOps::Install(&ops);
-      Press(Qt::Key_Return);
-      FileOps::Install(previous);
+      {
+        const testsupport::ScopedFileOps failing(&ops);
+        Press(Qt::Key_Return);
+      }
       EXPECT_TRUE(IsOpen(dlg));
       Press(Qt::Key_Escape);
     });
@@ -329,15 +331,16 @@ TEST_F(RequestDialog, AKeySettingProblemAtStartUpEndsTheProgramBeforeTheDialog) 
   for (const auto& c : cases) {
     bool anyWindowShown = false;
     std::vector<MessageBoxRequest> boxes;
-    MessageBoxPresenter recorder = SetMessageBoxPresenter([&](const MessageBoxRequest& box) {
-      for (QWidget* top : QApplication::topLevelWidgets()) anyWindowShown = anyWindowShown || top->isVisible();
-      boxes.push_back(box);
-      return IDOK;
-    });
-    theApp.m_requestKeyPath = c.key;
-    EXPECT_EQ(theApp.InitInstance(), FALSE);
-    theApp.m_requestKeyPath.clear();
-    SetMessageBoxPresenter(std::move(recorder));
+    {
+      const ScopedMessageBoxPresenter recorder([&](const MessageBoxRequest& box) {
+        for (QWidget* top : QApplication::topLevelWidgets()) anyWindowShown = anyWindowShown || top->isVisible();
+        boxes.push_back(box);
+        return IDOK;
+      });
+      theApp.m_requestKeyPath = c.key;
+      EXPECT_EQ(theApp.InitInstance(), FALSE);
+      theApp.m_requestKeyPath.clear();
+    }
     ASSERT_EQ(boxes.size(), 1u) << c.key;
     EXPECT_EQ(boxes[0].text, CString::FromUtf8(c.text));
     EXPECT_EQ(boxes[0].icon, MessageBoxIcon::Critical);
@@ -398,15 +401,15 @@ TEST_F(RequestDialog, MinimisedPaintDrawsTheIconCentredOnTheClientArea) {
 TEST_F(RequestDialog, WithoutSocketsOnlyTheSocketsMessageIsShown) {
   bool anyWindowShown = false;
   desktop.boxes.clear();
-  SocketStartup previous = SetSocketStartup([] { return false; });
-  MessageBoxPresenter recorder = SetMessageBoxPresenter([&](const MessageBoxRequest& box) {
-    for (QWidget* top : QApplication::topLevelWidgets()) anyWindowShown = anyWindowShown || top->isVisible();
-    desktop.boxes.push_back(box);
-    return IDOK;
-  });
-  EXPECT_EQ(theApp.InitInstance(), FALSE);
-  SetMessageBoxPresenter(std::move(recorder));
-  SetSocketStartup(std::move(previous));
+  {
+    const ScopedSocketStartup noSockets([] { return false; });
+    const ScopedMessageBoxPresenter recorder([&](const MessageBoxRequest& box) {
+      for (QWidget* top : QApplication::topLevelWidgets()) anyWindowShown = anyWindowShown || top->isVisible();
+      desktop.boxes.push_back(box);
+      return IDOK;
+    });
+    EXPECT_EQ(theApp.InitInstance(), FALSE);
+  }
 
   ASSERT_EQ(desktop.boxes.size(), 1u);
   EXPECT_EQ(desktop.boxes[0].text, u"Could not initialize Sockets!\nCheck network configuration.");

@@ -20,6 +20,7 @@
 #include "classlib/platform.h"
 #include "machine/machine_tag.h"
 #include "machine/system_snapshot.h"
+#include "tests/support/scoped_seams.h"
 
 namespace fs = std::filesystem;
 
@@ -65,12 +66,10 @@ std::string AddressText(std::string address) {
 class RealWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_previous = Platform::Install(nullptr);
     m_wanted.m_bCpuSerial = m_wanted.m_bSystemInfo = m_wanted.m_bMacAddress = m_wanted.m_bVolumeSerial = 1;
   }
-  void TearDown() override { Platform::Install(m_previous); }
 
-  Platform* m_previous = nullptr;
+  testsupport::ScopedPlatform m_native{NativePlatform()};
   MachineTag m_wanted;
 };
 

@@ -27,6 +27,7 @@
 #include "classlib/fileops.h"
 #include "machine/machine_tag.h"
 #include "tests/support/sample_records.h"
+#include "tests/support/scoped_file_ops.h"
 #include "tests/support/temp_folder.h"
 #include "tools/request_reader.h"
 
@@ -547,18 +548,20 @@ TEST(FileSeam, ReachesTheRequestFileAndTheKeySetting) {
   testsupport::TempFolder temp("seam");
   const fs::path request = temp.Write("r.qrx", "abc");
   const fs::path key = temp.Write("k.key", "00");
-  FailingReads failing;
-  FileOps* previous = FileOps::Install(&failing);
+  FailingReads ops;
   CMemFile file;
   std::string reason;
-  const bool read = ReadRequestFile(request.string(), file, reason);
   std::string keyMessage;
-  try {
-    LoadRequestKey(key);
-  } catch (const CRequestKeyException& e) {
-    keyMessage = e.Message();
+  bool read = true;
+  {
+    const testsupport::ScopedFileOps failing(&ops);
+    read = ReadRequestFile(request.string(), file, reason);
+    try {
+      LoadRequestKey(key);
+    } catch (const CRequestKeyException& e) {
+      keyMessage = e.Message();
+    }
   }
-  FileOps::Install(previous);
   EXPECT_FALSE(read);
   EXPECT_EQ(reason, request.string() + " cannot be read: Input/output error");
   EXPECT_EQ(keyMessage, "request key setting " + key.string() + " cannot be read");
