@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -218,4 +220,25 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
     return 2;
   }
   return ReadFiles(*key, files, json, out, err);
+}
+
+int ReaderMain(int argc, const char* const* argv) {
+  int status = 1;
+  try {
+    status = RunReader(argc, argv, std::cout, std::cerr);
+  } catch (const std::exception& e) {
+    const char* what = e.what();
+    std::cerr << kProgram << ": " << (what && *what ? what : "unknown error") << '\n';
+    return 1;
+  } catch (...) {
+    std::cerr << kProgram << ": unknown error\n";
+    return 1;
+  }
+  // A write error that RunReader saw is reported already; what is still buffered
+  // fails only here, at the close.
+  if (std::cout.good() && std::fclose(stdout) != 0) {
+    std::cerr << kProgram << ": write error: " << std::strerror(errno) << '\n';
+    return 1;
+  }
+  return status;
 }

@@ -39,3 +39,8 @@ bool LoadRequest(std::span<const BYTE> bytes, const RequestKey& key, MachineTag&
 /// when every file loaded and printed, 1 when any failed, 2 for bad usage or a
 /// request key setting problem.
 int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+/// The program: RunReader over standard output and standard error, with anything that
+/// still escapes it reported as one line and status 1, and the final close of
+/// standard output checked ("write error: <reason>", status 1).
+int ReaderMain(int argc, const char* const* argv);
