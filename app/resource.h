@@ -1,7 +1,5 @@
 #pragma once
 
-// Resource and control ids of the request tool.
-inline constexpr unsigned IDR_MAINFRAME = 128;
-inline constexpr unsigned IDD_REQUEST_DIALOG = 102;
-inline constexpr int IDC_EDIT_NAME = 1006;
-inline constexpr int IDC_EDIT_COMPANY = 1007;
+// Resource and control ids of the request tool, defined once in res/resource.h, which
+// the resource script shares.
+#include "res/resource.h"

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "archive/iconv_descriptor.h"
+#include "classlib/ansi_text.h"
 
 namespace {
 
@@ -16,36 +16,6 @@ namespace {
 constexpr UINT kTextPiece = 128 * 1024;
 
 [[noreturn]] void EndOfData() { throw CArchiveException(CArchiveException::endOfFile, {}); }
-
-// The 8-bit form: Windows code page 1252 stands in for the ANSI code page. The five
-// bytes that page leaves undefined become the control characters of the same value,
-// as the Windows conversion gives them.
-std::u16string WidenCodePage1252(const std::string& bytes) {
-  std::u16string out;
-  if (bytes.empty()) return out;
-  const IconvDescriptor cd("UTF-16LE", "CP1252");
-  std::string wide(bytes.size() * 2, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size();
-  char* outPtr = wide.data();
-  size_t outLeft = wide.size();
-  while (inLeft > 0) {
-    if (iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)) break;
-    if (errno != EILSEQ && errno != EINVAL) break;
-    outPtr[0] = *in;
-    outPtr[1] = 0;
-    outPtr += 2;
-    outLeft -= 2;
-    ++in;
-    --inLeft;
-  }
-  const size_t units = (wide.size() - outLeft) / 2;
-  out.resize(units);
-  for (size_t i = 0; i < units; ++i) {
-    out[i] = static_cast<char16_t>(static_cast<BYTE>(wide[2 * i]) | (static_cast<BYTE>(wide[2 * i + 1]) << 8));
-  }
-  return out;
-}
 
 // Code units to and from their little-endian bytes, in place.
 void UnitsFromLittleEndian(char16_t* units, size_t count) {
@@ -205,20 +175,33 @@ void CArchive::CheckStringUnits(ULONGLONG units) {
   if (units > 0x7FFFFFFFu) throw CInvalidArgException();  // 2 * units must fit 32 bits
 }
 
-CArchive& CArchive::operator<<(const CString& value) {
+CArchive& CArchive::operator<<(ULONGLONG value) {
+  BYTE b[8];
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<BYTE>(value >> (8 * i));
+  StoreFixed(b, 8);
+  return *this;
+}
+
+void CArchive::WriteStringHeader(ULONGLONG units) {
   CheckStoring();
-  const size_t n = value.str().size();
-  CheckStringUnits(n);
+  CheckStringUnits(units);
   *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFE);
-  if (n < 0xFF) {
-    *this << static_cast<BYTE>(n);
-  } else if (n < 0xFFFE) {
-    *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(n);
-  } else {
-    *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFF) << static_cast<DWORD>(n);
+  if (units < 0xFF) {
+    *this << static_cast<BYTE>(units);
+    return;
   }
+  *this << static_cast<BYTE>(0xFF);
+  if (units < 0xFFFE) {
+    *this << static_cast<WORD>(units);
+    return;
+  }
+  *this << static_cast<WORD>(0xFFFF) << static_cast<DWORD>(units);
+}
+
+CArchive& CArchive::operator<<(const CString& value) {
+  WriteStringHeader(value.str().size());
   if constexpr (std::endian::native == std::endian::little) {
-    Write(value.c_str(), static_cast<UINT>(n * 2));
+    Write(value.c_str(), static_cast<UINT>(value.str().size() * 2));
   } else {
     for (char16_t unit : value.str()) *this << static_cast<WORD>(unit);
   }
@@ -327,81 +310,87 @@ void CArchive::ReadExact(void* data, UINT count) {
   if (Read(data, count) != count) EndOfData();
 }
 
-CArchive& CArchive::operator>>(CString& value) {
+CArchive::StringHeader CArchive::ReadStringHeader() {
   CheckLoading();
-  bool wide = false;
-  ULONGLONG length = 0;
+  StringHeader header;
   BYTE b;
   *this >> b;
   if (b < 0xFF) {
-    length = b;
-  } else {
-    WORD w;
-    *this >> w;
-    bool decided = false;
-    if (w == 0xFFFE) {
-      wide = true;
-      *this >> b;
-      if (b < 0xFF) {
-        length = b;
-        decided = true;
-      } else {
-        *this >> w;
-      }
-    }
-    if (!decided) {
-      if (w < 0xFFFF) {
-        length = w;
-      } else {
-        DWORD d;
-        *this >> d;
-        if (d < 0xFFFFFFFFu) {
-          length = d;
-        } else {
-          ULONGLONG q;
-          *this >> q;
-          if (q > 0x7FFFFFFFu) throw CArchiveException(CArchiveException::genericException, {});
-          length = q;
-        }
-      }
-    }
+    header.length = b;
+    return header;
   }
+  WORD w;
+  *this >> w;
+  if (w == 0xFFFE) {  // the Unicode marker, never a length here
+    header.wide = true;
+    *this >> b;
+    if (b < 0xFF) {
+      header.length = b;
+      return header;
+    }
+    *this >> w;
+  }
+  if (w < 0xFFFF) {
+    header.length = w;
+    return header;
+  }
+  DWORD d;
+  *this >> d;
+  if (d < 0xFFFFFFFFu) {
+    header.length = d;
+    return header;
+  }
+  ULONGLONG q;
+  *this >> q;
+  if (q > 0x7FFFFFFFu) throw CArchiveException(CArchiveException::genericException, {});
+  header.length = q;
+  return header;
+}
 
-  if (wide) {
-    CheckStringUnits(length);
-    std::u16string text;
-    ULONGLONG left = length * 2;
-    // A memory file that already holds the whole text gives it in one piece.
-    if (m_pMemFile && left > kTextPiece && left <= static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur)) {
-      WithMemoryException([&] { text.resize(length); });
-      ReadExact(text.data(), static_cast<UINT>(left));
-      UnitsFromLittleEndian(text.data(), length);
-      left = 0;
-    }
-    while (left > 0) {
-      const UINT piece = static_cast<UINT>(std::min<ULONGLONG>(left, kTextPiece));
-      const size_t old = text.size();
-      WithMemoryException([&] { text.resize(old + piece / 2); });
-      ReadExact(text.data() + old, piece);
-      UnitsFromLittleEndian(text.data() + old, piece / 2);
-      left -= piece;
-    }
-    value = CString(std::move(text));
+CArchive& CArchive::operator>>(CString& value) {
+  const StringHeader header = ReadStringHeader();
+  if (header.wide) {
+    value = CString(ReadUnits(header.length));
   } else {
-    std::string bytes;
-    ULONGLONG left = length;
-    while (left > 0) {
-      const UINT piece = static_cast<UINT>(std::min<ULONGLONG>(left, kTextPiece));
-      const size_t old = bytes.size();
-      WithMemoryException([&] { bytes.resize(old + piece); });
-      ReadExact(bytes.data() + old, piece);
-      left -= piece;
-    }
-    std::u16string text;
-    WithMemoryException([&] { text = WidenCodePage1252(bytes); });
+    const std::string bytes = ReadBytes(header.length);
+    std::u16string text = WidenAnsiText(bytes);
     value = CString(std::move(text));
   }
   return *this;
+}
+
+std::u16string CArchive::ReadUnits(ULONGLONG length) {
+  CheckStringUnits(length);
+  std::u16string text;
+  ULONGLONG left = length * 2;
+  // A memory file that already holds the whole text gives it in one piece.
+  if (m_pMemFile && left > kTextPiece && left <= static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur)) {
+    WithMemoryException([&] { text.resize(length); });
+    ReadExact(text.data(), static_cast<UINT>(left));
+    UnitsFromLittleEndian(text.data(), length);
+    return text;
+  }
+  while (left > 0) {
+    const UINT piece = static_cast<UINT>(std::min<ULONGLONG>(left, kTextPiece));
+    const size_t old = text.size();
+    WithMemoryException([&] { text.resize(old + piece / 2); });
+    ReadExact(text.data() + old, piece);
+    UnitsFromLittleEndian(text.data() + old, piece / 2);
+    left -= piece;
+  }
+  return text;
+}
+
+std::string CArchive::ReadBytes(ULONGLONG length) {
+  std::string bytes;
+  while (length > 0) {
+    const UINT piece = static_cast<UINT>(std::min<ULONGLONG>(length, kTextPiece));
+    const size_t old = bytes.size();
+    WithMemoryException([&] { bytes.resize(old + piece); });
+    ReadExact(bytes.data() + old, piece);
+    length -= piece;
+  }
+  return bytes;
 }
 
 DWORD CArchive::ReadCount() {
@@ -411,27 +400,4 @@ DWORD CArchive::ReadCount() {
   DWORD d;
   *this >> d;
   return d;
-}
-
-// CStringArray
-
-void CStringArray::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    ar.WriteCount(static_cast<DWORD>(GetSize()));
-    for (int i = 0; i < GetSize(); ++i) ar << GetAt(i);
-  } else {
-    const DWORD count = ar.ReadCount();
-    if (static_cast<LONG>(count) < 0) throw CInvalidArgException();
-    const int c = static_cast<int>(count);
-    if (c < GetSize()) SetSize(c);
-    for (int i = 0; i < c; ++i) {
-      if (i < GetSize()) {
-        ar >> ElementAt(i);
-      } else {
-        CString text;
-        ar >> text;
-        Add(std::move(text));
-      }
-    }
-  }
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
-#include "classlib/arrays.h"
+#include "archive/string_array.h"
 #include "classlib/cfile.h"
 #include "classlib/cmemfile.h"
 #include "classlib/cstring.h"
@@ -32,6 +33,7 @@ class CArchive {
   CArchive& operator<<(WORD value);
   CArchive& operator<<(LONG value);
   CArchive& operator<<(DWORD value);
+  CArchive& operator<<(ULONGLONG value);
   CArchive& operator<<(const CString& value);
 
   CArchive& operator>>(BYTE& value);
@@ -49,6 +51,20 @@ class CArchive {
   /// A count below 0xFFFF as one word, otherwise 0xFFFF and the 32-bit count.
   void WriteCount(DWORD count);
   DWORD ReadCount();
+
+  /// What precedes a string's text: its length and the width of its characters.
+  struct StringHeader {
+    ULONGLONG length = 0;  // characters: 16-bit code units when wide, else bytes
+    bool wide = false;
+  };
+  /// The Unicode marker FF FE FF and the shortest length prefix for units 16-bit code
+  /// units: one byte below 0xFF, 0xFF and a word below 0xFFFE, else 0xFF, 0xFFFF and
+  /// the 32-bit length. Raises CInvalidArgException (CheckStringUnits) first.
+  void WriteStringHeader(ULONGLONG units);
+  /// Reads a length prefix, with the marker where there is one (then wide), in any of
+  /// the forms loading accepts, 64-bit included. A 64-bit length above 0x7FFFFFFF
+  /// raises cause 1 (genericException).
+  StringHeader ReadStringHeader();
 
   /// Stores count raw bytes.
   void Write(const void* data, UINT count);
@@ -70,6 +86,10 @@ class CArchive {
   void FillBuffer(UINT want);
   /// Delivers exactly count bytes or raises cause 3.
   void ReadExact(void* data, UINT count);
+  /// The text of a string: length 16-bit units, or length 8-bit bytes, read in pieces
+  /// so that a length prefix claims no more memory than the data behind it supplies.
+  std::u16string ReadUnits(ULONGLONG length);
+  std::string ReadBytes(ULONGLONG length);
   void NewWindow();
   /// Store: hands the bytes stored since the last flush to the file. Load: leaves the
   /// file just behind the last byte consumed. Afterwards nothing is pending.

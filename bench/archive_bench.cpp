@@ -7,7 +7,7 @@
 
 #include "archive/carchive.h"
 #include "bench_names.h"
-#include "classlib/arrays.h"
+#include "archive/string_array.h"
 #include "classlib/cmemfile.h"
 
 namespace {

@@ -45,13 +45,3 @@ class CArrayOf : public CObject {
 };
 
 class CByteArray : public CArrayOf<BYTE> {};
-
-class CStringArray : public CArrayOf<CString> {
- public:
-  /// Defined with CArchive in the archive library.
-  /// Store: the count, then each element from index 0. Load: a count, then that many
-  /// strings into elements 0 up, after which the array holds exactly them. Elements
-  /// are added as their strings arrive, so a hostile count cannot reserve storage the
-  /// input does not supply.
-  void Serialize(CArchive& ar) override;
-};

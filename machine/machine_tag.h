@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive/carchive.h"
-#include "classlib/arrays.h"
+#include "archive/string_array.h"
 #include "classlib/cobject.h"
 #include "classlib/cstring.h"
 

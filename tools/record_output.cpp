@@ -97,7 +97,8 @@ void WriteQuoted(std::ostream& out, const CString& value, const NonceSource& non
   out << '"';
 }
 
-void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string* file, const NonceSource& nonces) {
+void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string* file, const NonceSource& nonces,
+                     const std::vector<MissingItem>* missing) {
   // The compact form nlohmann's dump gives for the same document, keys in this order.
   auto quote = [&](const CString& text) { WriteQuoted(out, text, nonces); };
   out << "{\"file\":";
@@ -126,6 +127,17 @@ void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string
   quote(tag.m_strName);
   out << ",\"company\":";
   quote(tag.m_strCompany);
+  if (missing) {
+    out << ",\"missing\":[";
+    for (size_t i = 0; i < missing->size(); ++i) {
+      out << (i ? "," : "") << "{\"item\":";
+      quote(CString::FromUtf8((*missing)[i].item));
+      out << ",\"reason\":";
+      quote((*missing)[i].reason);
+      out << '}';
+    }
+    out << ']';
+  }
   out << '}';
 }
 
@@ -147,7 +159,8 @@ std::string ErrorJson(const std::string& file, const std::string& reason) {
   return out.str();
 }
 
-void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::string* file, const NonceSource& nonces) {
+void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::string* file, const NonceSource& nonces,
+                        const std::vector<MissingItem>* missing) {
   auto line = [&](const char* label, const auto& value) { out << label << ": " << value << '\n'; };
   auto quoted = [&](const char* label, const CString& value) {
     out << label << ": ";
@@ -175,6 +188,9 @@ void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::str
     out << "system description line " << i + 1 << ": ";
     WriteQuoted(out, tag.m_astrSystemInfo[i], nonces);
     out << '\n';
+  }
+  if (missing) {
+    for (const MissingItem& item : *missing) quoted(("missing " + item.item).c_str(), item.reason);
   }
 }
 

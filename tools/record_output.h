@@ -4,11 +4,13 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "classlib/cstring.h"
 #include "machine/machine_tag.h"
+#include "machine/probes.h"
 
 /// Gives a fresh candidate nonce: a few ASCII letters or digits, which JSON output
 /// carries unescaped.
@@ -52,8 +54,9 @@ void WriteQuoted(std::ostream& out, const CString& text, const NonceSource& nonc
 /// null), "tag_word", the four items with their stored flags, "name" and "company".
 /// Written field by field, so that the memory it takes stays that of one text piece,
 /// however many lines the record holds.
+/// With missing given, a last member "missing" lists them: [{"item":..,"reason":..}].
 void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string* file,
-                     const NonceSource& nonces = RandomNonce);
+                     const NonceSource& nonces = RandomNonce, const std::vector<MissingItem>* missing = nullptr);
 std::string RecordJson(const MachineTag& tag, const std::string* file, const NonceSource& nonces = RandomNonce);
 
 /// {"file": file, "error": reason} on one line.
@@ -62,6 +65,7 @@ std::string ErrorJson(const std::string& file, const std::string& reason);
 /// Every field of the record on a line of its own, in stored order, texts quoted as
 /// JSON strings. The first line names the file, or says the record comes from this
 /// machine when file is null. Written line by line, as WriteRecordJson.
+/// With missing given, a line "missing ITEM: REASON" follows for each, the reason quoted.
 void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::string* file,
-                        const NonceSource& nonces = RandomNonce);
+                        const NonceSource& nonces = RandomNonce, const std::vector<MissingItem>* missing = nullptr);
 std::string RecordListing(const MachineTag& tag, const std::string* file, const NonceSource& nonces = RandomNonce);

@@ -85,14 +85,14 @@ std::string WriteErrorReason() {
 
 // Writes the record and flushes it. Gives false with reason when out failed.
 bool PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool first, std::ostream& out,
-                 std::string& reason) {
+                 std::string& reason, const std::vector<MissingItem>* missing = nullptr) {
   errno = 0;
   if (json) {
-    WriteRecordJson(out, tag, file);
+    WriteRecordJson(out, tag, file, RandomNonce, missing);
     out << '\n';
   } else {
     if (!first) out << '\n';
-    WriteRecordListing(out, tag, file);
+    WriteRecordListing(out, tag, file, RandomNonce, missing);
   }
   out.flush();
   if (out) return true;
@@ -168,7 +168,8 @@ int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
     wanted.m_bVolumeSerial = 1;
     MachineTag tag;
     tag.Collect(wanted);
-    if (PrintRecord(tag, nullptr, json, true, out, reason)) return 0;
+    const std::vector<MissingItem> missing = ExplainMissingItems(tag);
+    if (PrintRecord(tag, nullptr, json, true, out, reason, &missing)) return 0;
   } catch (const CException& e) {
     reason = "this machine cannot be described: " + ExceptionText(e);
   } catch (const std::bad_alloc&) {

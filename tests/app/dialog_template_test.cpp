@@ -1,22 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "app/resource.h"
 #include "talvenor_version.h"
 #include "ui/dialog_template.h"
+#include "ui/resources.h"
 
 namespace {
 
-std::string ReadSource(const std::string& relative) {
-  std::ifstream in(std::string(TALVENOR_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The request dialog as the Qt window layer loads it: made at build time from the
+// DIALOGEX statement of res/talvenor.rc and compiled into the program.
+DialogTemplate RequestTemplate() {
+  const std::optional<DialogTemplate> tpl = LoadDialogResource(IDD_REQUEST_DIALOG);
+  if (!tpl) throw std::runtime_error("dialog resource 102 not loaded");
+  return *tpl;
 }
 
 TEST(RequestDialogTemplate, DialogProperties) {
-  const DialogTemplate tpl = ParseDialogTemplate(ReadSource("res/request_dialog.dlg"));
+  const DialogTemplate tpl = RequestTemplate();
   EXPECT_EQ(tpl.id, 102u);
   EXPECT_EQ(tpl.language, 1033);
   EXPECT_EQ(tpl.helpId, 0u);
@@ -35,7 +35,7 @@ TEST(RequestDialogTemplate, DialogProperties) {
 }
 
 TEST(RequestDialogTemplate, SevenControlsInOrder) {
-  const DialogTemplate tpl = ParseDialogTemplate(ReadSource("res/request_dialog.dlg"));
+  const DialogTemplate tpl = RequestTemplate();
   struct Row {
     WORD windowClass;
     LONG id;

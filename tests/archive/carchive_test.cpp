@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "archive/iconv_descriptor.h"
+#include "classlib/iconv_descriptor.h"
 #include "archive_test_util.h"
 
 namespace {
@@ -386,3 +386,52 @@ TEST(ArchiveLoad, FlushPutsTheFileJustBehindTheLastByteConsumed) {
 }
 
 }  // namespace
+
+TEST(StringHeader, StoreAndLoadMirrorEachOther) {
+  struct Case {
+    ULONGLONG units;
+    const char* bytes;  // after the marker FF FE FF
+  } cases[] = {
+      {0, "00"},
+      {254, "FE"},
+      {255, "FF FF 00"},
+      {65533, "FF FD FF"},
+      {65534, "FF FF FF FE FF 00 00"},
+      {0x7FFFFFFF, "FF FF FF FF FF FF 7F"},
+  };
+  for (const auto& c : cases) {
+    const Bytes stored = Stored([&](CArchive& ar) { ar.WriteStringHeader(c.units); });
+    EXPECT_EQ(ToHex(stored), ToHex(Concat({Hex("FF FE FF"), Hex(c.bytes)}))) << c.units;
+    CMemFile file;
+    FillFile(file, stored);
+    CArchive ar(&file, CArchive::load);
+    const CArchive::StringHeader header = ar.ReadStringHeader();
+    EXPECT_EQ(header.length, c.units);
+    EXPECT_TRUE(header.wide);
+  }
+  EXPECT_THROW(Stored([](CArchive& ar) { ar.WriteStringHeader(0x80000000u); }), CInvalidArgException);
+}
+
+TEST(StringHeader, EightBitAndSixtyFourBitFormsLoad) {
+  struct Case {
+    const char* bytes;
+    ULONGLONG length;
+    bool wide;
+  } cases[] = {
+      {"03", 3, false},
+      {"FF 00 01", 256, false},
+      {"FF FF FF 10 00 00 00", 16, false},
+      {"FF FF FF FF FF FF FF 05 00 00 00 00 00 00 00", 5, false},
+      {"FF FE FF FF FF FF FF FF FF FF 06 00 00 00 00 00 00 00", 6, true},
+  };
+  for (const auto& c : cases) {
+    CMemFile file;
+    FillFile(file, Hex(c.bytes));
+    CArchive ar(&file, CArchive::load);
+    const CArchive::StringHeader header = ar.ReadStringHeader();
+    EXPECT_EQ(header.length, c.length) << c.bytes;
+    EXPECT_EQ(header.wide, c.wide) << c.bytes;
+  }
+  // The 64-bit store twin writes the form the 64-bit load reads.
+  EXPECT_EQ(ToHex(Stored([](CArchive& ar) { ar << ULONGLONG{0x0102030405060708}; })), "08 07 06 05 04 03 02 01");
+}

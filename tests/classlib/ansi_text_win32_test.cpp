@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "classlib/ansi_text_win32.h"
+#include "classlib/ansi_text.h"
 
 namespace {
 
@@ -20,14 +20,14 @@ std::u16string Widened(UINT page, const std::string& bytes) {
 TEST(AnsiText, FollowsTheAnsiCodePage) {
   std::string every;
   for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
-  EXPECT_EQ(WidenAnsiCodePage(every), Widened(::GetACP(), every));
-  EXPECT_EQ(WidenAnsiCodePage(std::string()), u"");
-  EXPECT_EQ(WidenAnsiCodePage(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
+  EXPECT_EQ(WidenAnsiText(every), Widened(CP_THREAD_ACP, every));
+  EXPECT_EQ(WidenAnsiText(std::string()), u"");
+  EXPECT_EQ(WidenAnsiText(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
 }
 
 TEST(AnsiText, WesternPageGivesItsCharacters) {
   if (::GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << ::GetACP();
-  EXPECT_EQ(WidenAnsiCodePage("abc\xE9\x80\x81"), u"abc\u00e9\u20ac\u0081");
+  EXPECT_EQ(WidenAnsiText("abc\xE9\x80\x81"), u"abc\u00e9\u20ac\u0081");
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST(Registry, FindsRegisteredClassesByName) {
 }
 
 TEST(Arrays, IndexErrorsRaiseInvalidArgument) {
-  CStringArray a;
+  CArrayOf<CString> a;
   a.Add(u"x");
   EXPECT_EQ(a.GetAt(0), u"x");
   EXPECT_THROW(a.GetAt(1), CInvalidArgException);

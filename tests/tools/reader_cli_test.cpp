@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -472,13 +474,31 @@ TEST_F(ReaderCli, MachineDescribesThisMachineAndWritesNothing) {
   EXPECT_TRUE(std::regex_match(info["lines"][1].get<std::string>(), system)) << info["lines"][1];
   EXPECT_EQ(info["lines"][2], info["processor"]);
 
+  // Each item this machine leaves out says why.
+  const json& missing = record.at("missing");
+  std::vector<std::string> left;
+  for (const json& entry : missing) {
+    left.push_back(entry.at("item"));
+    EXPECT_FALSE(entry.at("reason").get<std::string>().empty()) << entry;
+  }
+  const std::pair<const char*, const char*> named[] = {
+      {"cpu_serial", "processor serial"}, {"mac_address", "adapter address"}, {"volume_serial", "volume serial"}};
+  for (const auto& [key, item] : named) {
+    const bool absent = record.at(key).at("flag") == 0;
+    EXPECT_EQ(std::count(left.begin(), left.end(), item), absent ? 1 : 0) << item;
+  }
+
   const Outcome listing = Run({"--machine"}, TALVENOR_READ_EXECUTABLE, cwd);
   EXPECT_EQ(listing.status, 0) << listing.err;
   EXPECT_TRUE(fs::is_empty(cwd));
   const auto listed = Lines(listing.out);
-  ASSERT_EQ(listed.size(), 16u) << listing.out;
+  ASSERT_EQ(listed.size(), 16u + missing.size()) << listing.out;
   EXPECT_EQ(listed[0], "file: (this machine)");
   EXPECT_EQ(listed[12], "system description lines: 3");
+  for (size_t i = 0; i < missing.size(); ++i) {
+    EXPECT_EQ(listed[16 + i].rfind("missing " + missing[i].at("item").get<std::string>() + ": \"", 0), 0u)
+        << listed[16 + i];
+  }
 }
 
 // Output that cannot be written is a failure, whether the flush after a record or

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,37 @@ TEST(RecordJson, OneLineWithStoredValuesAndNullFile) {
   EXPECT_NE(json.find(R"("mac_address":{"flag":2,"text":""})"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("name":"\udfff")"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("lines":[])"), std::string::npos) << json;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MissingItems, FollowTheRecordInBothForms) {
+  MachineTag tag;
+  const std::vector<MissingItem> missing = {{"processor serial", u"this processor offers none (AuthenticAMD)"},
+                                            {"adapter address", u"no adapter with a hardware address"}};
+  std::ostringstream text;
+  WriteRecordListing(text, tag, nullptr, RandomNonce, &missing);
+  const std::string listing = text.str();
+  EXPECT_EQ(listing.substr(listing.find("system description lines: 0\n")),
+            "system description lines: 0\n"
+            "missing processor serial: \"this processor offers none (AuthenticAMD)\"\n"
+            "missing adapter address: \"no adapter with a hardware address\"\n");
+
+  std::ostringstream json;
+  WriteRecordJson(json, tag, nullptr, RandomNonce, &missing);
+  const std::string object = json.str();
+  EXPECT_EQ(object.substr(object.find(",\"company\"")),
+            ",\"company\":\"\",\"missing\":[{\"item\":\"processor serial\",\"reason\":\"this processor offers none "
+            "(AuthenticAMD)\"},{\"item\":\"adapter address\",\"reason\":\"no adapter with a hardware address\"}]}");
+
+  // Nothing missing: an empty list; no list at all for a record read from a file.
+  std::ostringstream none;
+  const std::vector<MissingItem> nothing;
+  WriteRecordJson(none, tag, nullptr, RandomNonce, &nothing);
+  EXPECT_NE(none.str().find(",\"missing\":[]}"), std::string::npos);
+  EXPECT_EQ(RecordJson(tag, nullptr).find("missing"), std::string::npos);
 }
 
 }  // namespace
