@@ -73,7 +73,7 @@ INT_PTR CDialog::DoModal() {
   m_nModalResult = -1;
   m_bEnded = false;
   Sink sink(*this);
-  const std::intptr_t result = win32::DialogBox(m_nIDTemplate, owner ? owner->GetSafeHwnd() : nullptr, &sink);
+  const std::intptr_t result = win32::ShowDialog(m_nIDTemplate, owner ? owner->GetSafeHwnd() : nullptr, &sink);
   m_hWnd = nullptr;
   return m_bEnded ? m_nModalResult : static_cast<INT_PTR>(result);
 }

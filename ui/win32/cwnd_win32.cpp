@@ -94,7 +94,7 @@ CString CWnd::GetDlgItemText(int id) const {
 }
 
 void CWnd::SetDlgItemText(int id, const CString& text) {
-  if (HWND item = GetDlgItem(id)) win32::SetWindowText(item, std::u16string(text.c_str(), text.GetLength()));
+  if (HWND item = GetDlgItem(id)) win32::SetText(item, std::u16string(text.c_str(), text.GetLength()));
 }
 
 BOOL CWnd::UpdateData(BOOL saveAndValidate) {

@@ -33,7 +33,7 @@ UINT IconBits(MessageBoxIcon icon) {
 int SystemMessageBox(const MessageBoxRequest& request) {
   UINT type = (request.type & ~(MB_ICONMASK | MB_SYSTEMMODAL)) | IconBits(request.icon);
   if (request.applicationModal) type |= MB_SYSTEMMODAL;
-  return win32::MessageBox(request.owner ? request.owner->GetSafeHwnd() : nullptr, request.text.str(),
+  return win32::ShowMessageBox(request.owner ? request.owner->GetSafeHwnd() : nullptr, request.text.str(),
                            request.caption.str(), type);
 }
 
@@ -73,7 +73,7 @@ FileDialogAnswer PresentFileDialog(const FileDialogRequest& request) {
 
 bool OpenInFileManager(const CString& path) {
   if (g_folderOpener) return g_folderOpener(path);
-  return win32::ShellExecute(u"open", path.str(), SW_SHOW) > 32;
+  return win32::OpenWithShell(u"open", path.str(), SW_SHOW) > 32;
 }
 
 bool StartSockets() { return g_socketStartup ? g_socketStartup() : win32::StartSockets11(); }

@@ -54,7 +54,7 @@ UINT_PTR CALLBACK FileDialogHook(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 }  // namespace
 
-std::intptr_t DialogBox(unsigned templateId, void* owner, DialogSink* sink) {
+std::intptr_t ShowDialog(unsigned templateId, void* owner, DialogSink* sink) {
   return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), H(owner), DialogProc,
                            reinterpret_cast<LPARAM>(sink));
 }
@@ -80,7 +80,7 @@ std::u16string WindowText(void* window) {
   return text;
 }
 
-void SetWindowText(void* window, const std::u16string& text) { ::SetWindowTextW(H(window), W(text)); }
+void SetText(void* window, const std::u16string& text) { ::SetWindowTextW(H(window), W(text)); }
 
 bool IsIconic(void* window) { return ::IsIconic(H(window)) != FALSE; }
 
@@ -146,7 +146,7 @@ int RunMessageLoop() {
   return static_cast<int>(msg.wParam);
 }
 
-int MessageBox(void* owner, const std::u16string& text, const std::u16string& caption, unsigned type) {
+int ShowMessageBox(void* owner, const std::u16string& text, const std::u16string& caption, unsigned type) {
   return ::MessageBoxW(H(owner), W(text), W(caption), type);
 }
 
@@ -171,7 +171,7 @@ bool FileDialog(const SaveFileRequest& request, std::u16string& path) {
   return true;
 }
 
-std::intptr_t ShellExecute(const std::u16string& verb, const std::u16string& file, int showCommand) {
+std::intptr_t OpenWithShell(const std::u16string& verb, const std::u16string& file, int showCommand) {
   return reinterpret_cast<std::intptr_t>(::ShellExecuteW(nullptr, W(verb), W(file), nullptr, nullptr, showCommand));
 }
 

@@ -27,7 +27,7 @@ class DialogSink {
 /// DialogBoxParamW on the template resource id of this program, owned by owner; the
 /// sink gets WM_INITDIALOG, WM_COMMAND, WM_CLOSE, WM_PAINT and WM_QUERYDRAGICON.
 /// Gives EndDialog's result, or -1 when the dialog could not be made.
-std::intptr_t DialogBox(unsigned templateId, void* owner, DialogSink* sink);
+std::intptr_t ShowDialog(unsigned templateId, void* owner, DialogSink* sink);
 void EndDialog(void* window, std::intptr_t result);
 /// The dialog manager's own handling of a message the sink did not take.
 std::intptr_t DefaultDialogHandling(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
@@ -36,7 +36,7 @@ std::intptr_t SendToWindow(void* window, unsigned message, std::uintptr_t wParam
 
 void* DialogItem(void* dialog, int id);
 std::u16string WindowText(void* window);
-void SetWindowText(void* window, const std::u16string& text);
+void SetText(void* window, const std::u16string& text);
 bool IsIconic(void* window);
 /// Width and height of the client area.
 void ClientSize(void* window, long& width, long& height);
@@ -63,7 +63,7 @@ std::vector<std::u16string> CommandLineArguments();
 int RunMessageLoop();
 
 /// MessageBoxW with exactly these type bits.
-int MessageBox(void* owner, const std::u16string& text, const std::u16string& caption, unsigned type);
+int ShowMessageBox(void* owner, const std::u16string& text, const std::u16string& caption, unsigned type);
 
 struct SaveFileRequest {
   bool save = true;
@@ -80,7 +80,7 @@ struct SaveFileRequest {
 bool FileDialog(const SaveFileRequest& request, std::u16string& path);
 
 /// ShellExecuteW(nullptr, verb, file, nullptr, nullptr, showCommand); its result.
-std::intptr_t ShellExecute(const std::u16string& verb, const std::u16string& file, int showCommand);
+std::intptr_t OpenWithShell(const std::u16string& verb, const std::u16string& file, int showCommand);
 /// WSAStartup for version 1.1, accepted only when exactly 1.1 is reported (then
 /// WSACleanup runs at exit); otherwise WSACleanup, WSAVERNOTSUPPORTED and false.
 bool StartSockets11();
