@@ -78,6 +78,17 @@ box_said() {
 }
 # xdotool's --sync waits without limit: every call is bounded.
 activate() { timeout 10 xdotool windowactivate --sync "$@"; }
+# Brings the window to the front with the keyboard focus, and checks that it has it.
+focus_on() {
+  local i
+  for i in $(seq 1 20); do
+    activate "$1" >/dev/null 2>&1
+    timeout 10 xdotool windowraise "$1" >/dev/null 2>&1
+    sleep 0.5
+    [ "$(timeout 10 xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+  done
+  return 1
+}
 keys() { timeout 30 xdotool key --clearmodifiers --delay 80 "$@"; }
 type_text() { timeout 60 xdotool type --clearmodifiers --delay 60 "$1"; }
 
@@ -91,7 +102,7 @@ shot() {
 }
 
 log "starting talvenor.exe"
-(cd "$work/app" && WINEDEBUG=+msgbox,+commdlg exec wine talvenor.exe >"$work/talvenor.out" 2>"$work/talvenor.err") &
+(cd "$work/app" && WINEDEBUG=+msgbox exec wine talvenor.exe >"$work/talvenor.out" 2>"$work/talvenor.err") &
 app=$!
 pids+=($app)
 dialog=$(wait_window "Zemora Key Request" 90) || fail "the request dialog did not appear"
@@ -103,23 +114,23 @@ log "Enter on empty fields"
 keys Return
 box=$(wait_window talvenor 20) || fail "no message box after Enter on empty fields"
 box_said "Required Data Is Missing." || fail "the box does not say \"Required Data Is Missing.\""
+focus_on "$box" || fail "the message box does not take the keyboard"
 keys Return
 within 20 gone talvenor || fail "the message box stayed"
 
 log "name, Tab, company, Enter"
-activate "$dialog" >/dev/null 2>&1
+focus_on "$dialog" || fail "the dialog does not take the keyboard back"
 type_text "Ann Example"
 keys Tab
 type_text "Acme Ltd"
 keys Return
 save=$(wait_window "Save As" 30) || fail "no save dialog"
 sleep 2
-activate "$save" >/dev/null 2>&1
+focus_on "$save" || fail "the save dialog does not take the keyboard"
 printf '' | xclip -selection clipboard >/dev/null 2>&1
 keys ctrl+a ctrl+c
 sleep 1
 proposed=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
-tr -d '\r' < "$work/talvenor.err" | grep commdlg | cut -c1-300 | tail -30
 [ "$proposed" = "ZEMRequest.qrx" ] || fail "the save dialog proposes '$proposed'"
 
 target=$(winpath "$work/requests/keyboard-request")
@@ -127,8 +138,8 @@ type_text "$target"
 keys Return
 # The folder opens in Wine's explorer, which may take the focus from the final box.
 final=$(wait_window talvenor 30) || fail "no final message"
-sleep 2
-activate "$final" >/dev/null 2>&1
+sleep 3
+focus_on "$final" || fail "the final message does not take the keyboard"
 sleep 1
 shot "$final" "$shots/final-message-wine.png" || fail "no screenshot of the final message"
 box_said "License file: $target.qrx written.
@@ -138,8 +149,18 @@ E-mail this file to ZEM to obtain a SoftKey.
 When you receive the key, double-click the file and QZ will install it." || fail "the final message is not the expected one"
 
 log "Enter ends the program"
+focus_on "$final" || fail "the final message does not take the keyboard"
 keys Return
-within 30 bash -c "! kill -0 $app 2>/dev/null" || fail "talvenor.exe is still running"
+# Ended: gone, or a zombie this shell has not reaped yet.
+ended() {
+  local state
+  state=$(ps -o stat= -p "$app" 2>/dev/null)
+  [ -z "$state" ] || [[ $state == Z* ]]
+}
+within 30 ended || fail "talvenor.exe is still running"
+wait "$app"
+status=$?
+[ "$status" -eq 0 ] || fail "talvenor.exe ended with status $status"
 
 request=$work/requests/keyboard-request.qrx
 [ -f "$request" ] || fail "no request file at $request"
@@ -151,7 +172,10 @@ else
   timeout 60 wine "$bin/talvenor-read.exe" --key "$(winpath "$bin/request.key")" "$(winpath "$request")" \
     >"$work/read.txt" 2>&1 || fail "the Windows reader failed: $(cat "$work/read.txt")"
 fi
-tr -d '\r' <"$work/read.txt"
-grep -qF "Ann Example" "$work/read.txt" || fail "the request does not hold the typed name"
-grep -qF "Acme Ltd" "$work/read.txt" || fail "the request does not hold the typed company"
+tr -d '\r' <"$work/read.txt" >"$work/read-lf.txt"
+cat "$work/read-lf.txt"
+grep -qxF 'name: "Ann Example"' "$work/read-lf.txt" || fail "the request does not hold the typed name"
+grep -qxF 'company: "Acme Ltd"' "$work/read-lf.txt" || fail "the request does not hold the typed company"
+grep -qxF 'system description line 2: "Windows NT/2000, v6.1.7601 Service Pack 1"' "$work/read-lf.txt" ||
+  fail "the request does not hold the system line of Wine's answers"
 log "passed"
