@@ -164,6 +164,7 @@ status=$?
 
 request=$work/requests/keyboard-request.qrx
 [ -f "$request" ] || fail "no request file at $request"
+[ ! -e "$work/requests/keyboard-request" ] || fail "a file without the extension was written as well"
 if [ -x "$linux_read" ]; then
   log "reading the request with $linux_read"
   "$linux_read" --key "$bin/request.key" "$request" >"$work/read.txt" 2>&1 || fail "the Linux reader failed: $(cat "$work/read.txt")"
