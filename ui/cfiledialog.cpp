@@ -53,6 +53,8 @@ INT_PTR CFileDialog::DoModal() {
   request.fileName = m_strFileName;
   if (m_ofn.lpstrDefExt) request.defaultExtension = m_ofn.lpstrDefExt;
   request.confirmOverwrite = (m_ofn.Flags & OFN_OVERWRITEPROMPT) != 0;
+  request.flags = m_ofn.Flags;
+  request.maxFile = m_ofn.nMaxFile;
   CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
   request.owner = owner && owner->GetSafeHwnd() ? owner : nullptr;
 

@@ -15,5 +15,5 @@ class CPaintDC : public CDC {
   CPaintDC& operator=(const CPaintDC&) = delete;
 
  private:
-  std::unique_ptr<QPainter> m_painter;
+  std::unique_ptr<PaintDCState> m_painter;
 };

@@ -14,6 +14,7 @@
 #include "classlib/messagebox.h"
 #include "ui/control_tags.h"
 #include "ui/cwinapp.h"
+#include "ui/exception_report.h"
 #include "ui/icon_image.h"
 #include "ui/paint_target.h"
 #include "ui/qt_text.h"
@@ -24,36 +25,6 @@ CWnd::~CWnd() {
   if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
   delete m_hWnd;
 }
-
-namespace {
-
-/// Shows an exception that left a message handler, as the handler's caller would
-/// have seen it.
-void ReportException(std::exception_ptr error) {
-  try {
-    try {
-      std::rethrow_exception(error);
-    } catch (const CMemoryException& e) {
-      CString text;
-      e.GetErrorMessage(text);
-      AfxMessageBox(text, MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
-    } catch (const std::bad_alloc&) {
-      CString text;
-      CMemoryException().GetErrorMessage(text);
-      AfxMessageBox(text, MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
-    } catch (const CException& e) {
-      CString text;
-      if (!e.GetErrorMessage(text) || text.IsEmpty()) text = u"Internal application error.";
-      AfxMessageBox(text, MB_ICONSTOP);
-    } catch (...) {
-      AfxMessageBox(u"Internal application error.", MB_ICONSTOP);
-    }
-  } catch (...) {
-    // Nothing is left to report with once the report itself has failed.
-  }
-}
-
-}  // namespace
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   try {

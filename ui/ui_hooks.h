@@ -36,6 +36,8 @@ struct FileDialogRequest {
   std::vector<FileFilter> filters;
   int selectedFilter = 0;  // index into filters
   bool confirmOverwrite = false;
+  DWORD flags = 0;          // the OFN_* option bits the dialog runs with
+  DWORD maxFile = MAX_PATH;  // room for the chosen path, its terminator included
   CWnd* owner = nullptr;
 };
 struct FileDialogAnswer {

@@ -7,13 +7,10 @@
 
 #include "classlib/types.h"
 
-class QWidget;
-class QPainter;
-class IconImage;
+// HWND, HDC, HICON and PaintDCState: each side of the layer supplies its own (the
+// build puts ui/qt or ui/win32 on the include path).
+#include "ui_handles.h"
 
-using HWND = QWidget*;
-using HDC = QPainter*;
-using HICON = const IconImage*;
 using HCURSOR = HICON;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;

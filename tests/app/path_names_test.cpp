@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/path_names.h"
 
 namespace {
@@ -43,14 +45,16 @@ TEST(SplitPathName, ThisSystemsPathsWithTheSlash) {
   for (const SplitCase& c : cases) ExpectSplit(c, u'/');
 }
 
+// The default separator is the one this system's paths are made with: "/" on Linux,
+// "\\" on Windows.
 TEST(SplitPathName, DefaultsToThisSystemsSeparator) {
-  EXPECT_EQ(kPathSeparator, u'/');
+  const auto preferred = [](std::filesystem::path p) { return CString(p.make_preferred().u16string()); };
   CString folder;
   CString fileName;
-  EXPECT_EQ(SplitPathName(u"/home/ann/ZEMRequest.qrx", folder, fileName), TRUE);
-  EXPECT_EQ(folder, u"/home/ann/");
+  EXPECT_EQ(SplitPathName(preferred("/home/ann/ZEMRequest.qrx"), folder, fileName), TRUE);
+  EXPECT_EQ(folder, preferred("/home/ann/"));
   EXPECT_EQ(fileName, u"ZEMRequest.qrx");
-  EXPECT_EQ(GetFileNamePart(u"/a/b.qrx"), u"b.qrx");
+  EXPECT_EQ(GetFileNamePart(preferred("/a/b.qrx")), u"b.qrx");
 }
 
 TEST(GetFileNamePart, LastPartAfterTheSeparator) {

@@ -9,6 +9,8 @@ shift
 allowed=" kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll comctl32.dll comdlg32.dll ws2_32.dll
  iphlpapi.dll msvcrt.dll ole32.dll oleaut32.dll shlwapi.dll uxtheme.dll version.dll ntdll.dll bcrypt.dll
  crypt32.dll rpcrt4.dll imm32.dll winmm.dll "
+# One blank between names, so that the names at the line ends match too.
+allowed=" $(echo $allowed) "
 fail=0
 for program in "$@"; do
   "$objdump" -p "$program" >"${TMPDIR:-/tmp}/imports.$$" || { echo "$program: not readable" >&2; exit 1; }

@@ -1,0 +1,202 @@
+// Windows: the system calls of the window layer (see win32_calls.h).
+#include "ui/win32/win32_calls.h"
+
+// Windows Sockets 2 must come before <windows.h>, which would bring the old one.
+#include <winsock2.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+
+namespace win32 {
+
+namespace {
+
+static_assert(sizeof(PAINTSTRUCT) <= kPaintRecordSize, "the paint record must hold PAINTSTRUCT");
+
+const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+HWND H(void* window) { return static_cast<HWND>(window); }
+
+std::u16string FromWide(const wchar_t* text) {
+  return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
+}
+
+// The messages the window layer's classes handle; the rest stay with the dialog
+// manager, so that its own sending of messages cannot loop back through the layer.
+bool ForSink(UINT message) {
+  switch (message) {
+    case WM_INITDIALOG:
+    case WM_COMMAND:
+    case WM_CLOSE:
+    case WM_PAINT:
+    case WM_QUERYDRAGICON:
+      return true;
+    default:
+      return false;
+  }
+}
+
+INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) ::SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
+  auto* sink = reinterpret_cast<DialogSink*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!sink || !ForSink(message)) return FALSE;
+  bool handled = true;
+  const std::intptr_t result = sink->OnMessage(window, message, wParam, message == WM_INITDIALOG ? 0 : lParam, handled);
+  if (!handled) return FALSE;
+  // These give their result straight from the dialog procedure.
+  if (message == WM_INITDIALOG || message == WM_QUERYDRAGICON) return result;
+  return TRUE;
+}
+
+UINT_PTR CALLBACK FileDialogHook(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+}  // namespace
+
+std::intptr_t ShowDialog(unsigned templateId, void* owner, DialogSink* sink) {
+  return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), H(owner), DialogProc,
+                           reinterpret_cast<LPARAM>(sink));
+}
+
+void EndDialog(void* window, std::intptr_t result) { ::EndDialog(H(window), result); }
+
+std::intptr_t DefaultDialogHandling(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  return ::DefWindowProcW(H(window), message, wParam, lParam);
+}
+
+std::intptr_t SendToWindow(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  return ::SendMessageW(H(window), message, wParam, lParam);
+}
+
+void* DialogItem(void* dialog, int id) { return ::GetDlgItem(H(dialog), id); }
+
+std::u16string WindowText(void* window) {
+  const int length = ::GetWindowTextLengthW(H(window));
+  if (length <= 0) return {};
+  std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+  const int got = ::GetWindowTextW(H(window), reinterpret_cast<wchar_t*>(text.data()), length + 1);
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return text;
+}
+
+void SetText(void* window, const std::u16string& text) { ::SetWindowTextW(H(window), W(text)); }
+
+bool IsIconic(void* window) { return ::IsIconic(H(window)) != FALSE; }
+
+void ClientSize(void* window, long& width, long& height) {
+  RECT rect{0, 0, 0, 0};
+  ::GetClientRect(H(window), &rect);
+  width = rect.right - rect.left;
+  height = rect.bottom - rect.top;
+}
+
+void* BeginPaint(void* window, PaintRecord& record) {
+  record.window = window;
+  return ::BeginPaint(H(window), reinterpret_cast<PAINTSTRUCT*>(record.bytes));
+}
+
+void EndPaint(PaintRecord& record) {
+  if (record.window) ::EndPaint(H(record.window), reinterpret_cast<PAINTSTRUCT*>(record.bytes));
+  record.window = nullptr;
+}
+
+bool DrawIcon(void* dc, int x, int y, void* icon) {
+  return ::DrawIcon(static_cast<HDC>(dc), x, y, static_cast<HICON>(icon)) != FALSE;
+}
+
+void* LoadProgramIcon(unsigned id) { return ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id)); }
+
+int SystemMetric(int index) { return ::GetSystemMetrics(index); }
+
+std::u16string ProgramBaseName() {
+  std::wstring path(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const size_t slash = path.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of(L'.');
+  if (dot != std::wstring::npos && dot > 0) name.resize(dot);
+  return FromWide(name.c_str());
+}
+
+std::vector<std::u16string> CommandLineArguments() {
+  std::vector<std::u16string> out;
+  int count = 0;
+  LPWSTR* args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (!args) return out;
+  for (int i = 0; i < count; ++i) out.push_back(FromWide(args[i]));
+  ::LocalFree(args);
+  return out;
+}
+
+int RunMessageLoop() {
+  MSG msg;
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+int ShowMessageBox(void* owner, const std::u16string& text, const std::u16string& caption, unsigned type) {
+  return ::MessageBoxW(H(owner), W(text), W(caption), type);
+}
+
+bool FileDialog(const SaveFileRequest& request, std::u16string& path) {
+  std::wstring buffer(request.maxFile > 0 ? request.maxFile : 1, L'\0');
+  const std::wstring proposed(request.fileName.begin(), request.fileName.end());
+  if (proposed.size() < buffer.size()) proposed.copy(buffer.data(), proposed.size());
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = H(request.owner);
+  ofn.lpstrFilter = request.filter.empty() ? nullptr : W(request.filter);
+  ofn.nFilterIndex = request.filterIndex;
+  ofn.lpstrFile = buffer.data();
+  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+  ofn.lpstrInitialDir = request.initialFolder.empty() ? nullptr : W(request.initialFolder);
+  ofn.lpstrDefExt = request.defaultExtension.empty() ? nullptr : W(request.defaultExtension);
+  ofn.Flags = request.flags;
+  if (ofn.Flags & OFN_ENABLEHOOK) ofn.lpfnHook = FileDialogHook;
+  const BOOL ok = request.save ? ::GetSaveFileNameW(&ofn) : ::GetOpenFileNameW(&ofn);
+  if (!ok) return false;
+  path = FromWide(buffer.c_str());
+  return true;
+}
+
+std::intptr_t OpenWithShell(const std::u16string& verb, const std::u16string& file, int showCommand) {
+  return reinterpret_cast<std::intptr_t>(::ShellExecuteW(nullptr, W(verb), W(file), nullptr, nullptr, showCommand));
+}
+
+namespace {
+void CleanupSockets() { ::WSACleanup(); }
+}  // namespace
+
+bool StartSockets11() {
+  WSADATA data;
+  if (::WSAStartup(MAKEWORD(1, 1), &data) != 0) return false;
+  if (data.wVersion != MAKEWORD(1, 1)) {
+    ::WSACleanup();
+    ::WSASetLastError(WSAVERNOTSUPPORTED);
+    return false;
+  }
+  static const bool registered = std::atexit(CleanupSockets) == 0;
+  static_cast<void>(registered);
+  return true;
+}
+
+bool InitCommonControls(unsigned size, unsigned classes) {
+  INITCOMMONCONTROLSEX init;
+  init.dwSize = size;
+  init.dwICC = classes;
+  return ::InitCommonControlsEx(&init) != FALSE;
+}
+
+}  // namespace win32
