@@ -5,40 +5,7 @@
 #include "ui/dialog_widget.h"
 #include "ui/resources.h"
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
-
 CDialog::~CDialog() { Destroy(); }
-
-const MessageMap* CDialog::ThisMessageMap() {
-  static const MessageMap map{CWnd::ThisMessageMap(),
-                              {
-                                  MessageEntry(WM_INITDIALOG, &CDialog::OnInitDialog),
-                                  CommandEntry(IDOK, BN_CLICKED, &CDialog::OnOK),
-                                  CommandEntry(IDCANCEL, BN_CLICKED, &CDialog::OnCancel),
-                              }};
-  return &map;
-}
-
-LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_CLOSE) return SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-  if (message == WM_INITDIALOG) return TRUE;
-  return CWnd::DefWindowProc(message, wParam, lParam);
-}
-
-BOOL CDialog::OnInitDialog() {
-  if (!UpdateData(FALSE)) {
-    EndDialog(-1);
-    return FALSE;
-  }
-  return TRUE;
-}
-
-void CDialog::OnOK() {
-  if (!UpdateData(TRUE)) return;
-  EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void CDialog::EndDialog(int result) {
   m_nModalResult = result;

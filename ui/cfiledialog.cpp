@@ -1,11 +1,8 @@
 #include "ui/cfiledialog.h"
 
-#include <QDir>
-
 #include "ui/cwinapp.h"
 #include "ui/cwnd.h"
 #include "ui/file_filter.h"
-#include "ui/qt_text.h"
 #include "ui/ui_hooks.h"
 
 namespace {
@@ -48,8 +45,7 @@ INT_PTR CFileDialog::DoModal() {
   if (m_ofn.lpstrFilter) request.filters = ParseFileFilter(NulSeparatedList(m_ofn.lpstrFilter), u'\0');
   const int index = m_ofn.nFilterIndex == 0 ? 0 : static_cast<int>(m_ofn.nFilterIndex) - 1;
   request.selectedFilter = index < static_cast<int>(request.filters.size()) ? index : 0;
-  request.initialFolder =
-      LocalInitialFolder(m_ofn.lpstrInitialDir ? CString(m_ofn.lpstrInitialDir) : CString(), FromQString(QDir::homePath()));
+  request.initialFolder = SystemInitialFolder(m_ofn.lpstrInitialDir);
   request.fileName = m_strFileName;
   if (m_ofn.lpstrDefExt) request.defaultExtension = m_ofn.lpstrDefExt;
   request.confirmOverwrite = (m_ofn.Flags & OFN_OVERWRITEPROMPT) != 0;

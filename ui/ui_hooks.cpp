@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "ui/cwnd.h"
+#include "ui/file_filter.h"
 #include "ui/qt_text.h"
 
 namespace {
@@ -104,3 +105,7 @@ bool OpenInFileManager(const CString& path) {
 
 // Sockets need no start-up on this system.
 bool StartSockets() { return g_socketStartup ? g_socketStartup() : true; }
+
+CString SystemInitialFolder(const char16_t* folder) {
+  return LocalInitialFolder(folder ? CString(folder) : CString(), FromQString(QDir::homePath()));
+}

@@ -15,6 +15,11 @@ class CWnd;
 
 enum class MessageBoxIcon { None, Information, Warning, Critical, Question };
 
+/// The folder a file dialog starts in on this system, from the one the program asks
+/// for (null: none): on Linux a drive-letter path names nothing and becomes home; on
+/// Windows the folder stays as it is.
+CString SystemInitialFolder(const char16_t* folder);
+
 /// A message box as it is about to be shown.
 struct MessageBoxRequest {
   CString text;

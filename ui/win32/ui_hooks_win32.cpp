@@ -77,3 +77,6 @@ bool OpenInFileManager(const CString& path) {
 }
 
 bool StartSockets() { return g_socketStartup ? g_socketStartup() : win32::StartSockets11(); }
+
+// Drive letters mean something here: the folder goes to the system as it is.
+CString SystemInitialFolder(const char16_t* folder) { return folder ? CString(folder) : CString(); }
