@@ -8,6 +8,12 @@ if [ -z "${WINEPREFIX:-}" ]; then
   exit 2
 fi
 export WINEDEBUG=-all
+# Every program of the run on the run's one display (see wine-prefix.sh).
+display_file="$(dirname "$WINEPREFIX")/display"
+if [ -s "$display_file" ]; then
+  DISPLAY=$(cat "$display_file")
+  export DISPLAY
+fi
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 wine "$@" >"$out" 2>"$err" </dev/null
