@@ -22,3 +22,29 @@ set(TALVENOR_INSTALL_KEY_DIR .)
 # The installer's name (without .exe), given to CPack by packaging/Windows.cmake and
 # used by its test.
 set(TALVENOR_INSTALLER_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+
+# DLLs that the request tool needs only after the user has acted (the save dialog,
+# opening the folder, the adapter's address) are delay-loaded: the system loads each
+# at the first call into it instead of at start-up, which spares the dialog's first
+# appearance loading them and the DLLs they pull in (comdlg32: winspool, compstui;
+# shell32: shcore, shlwapi; iphlpapi: dnsapi, nsi). A delay-import library lists
+# the functions called; one missing here fails the link, not the program.
+# talvenor_delay_import(DLL FUNCTION...) makes the target talvenor_delay_DLL.
+function(talvenor_delay_import dll)
+  set(dir ${CMAKE_BINARY_DIR}/delay-import)
+  file(MAKE_DIRECTORY ${dir})
+  list(JOIN ARGN "\n" exports)
+  file(CONFIGURE OUTPUT ${dir}/${dll}.def CONTENT "LIBRARY ${dll}.dll\nEXPORTS\n${exports}\n")
+  # Run in the folder, so that the descriptor's symbol is named after the library
+  # alone (__DELAY_IMPORT_DESCRIPTOR_libDLL_delay_a, which the import check reads).
+  execute_process(COMMAND ${TALVENOR_DLLTOOL} --input-def ${dll}.def --output-delaylib lib${dll}_delay.a
+                  WORKING_DIRECTORY ${dir} RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "dlltool could not make the delay-import library of ${dll}: ${errors}")
+  endif()
+  add_library(talvenor_delay_${dll} STATIC IMPORTED GLOBAL)
+  set_target_properties(talvenor_delay_${dll} PROPERTIES IMPORTED_LOCATION ${dir}/lib${dll}_delay.a)
+endfunction()
+talvenor_delay_import(comdlg32 GetOpenFileNameW GetSaveFileNameW)
+talvenor_delay_import(shell32 ShellExecuteW)
+talvenor_delay_import(iphlpapi GetAdaptersInfo)

@@ -7,6 +7,7 @@ set(CMAKE_C_COMPILER ${TALVENOR_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TALVENOR_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${TALVENOR_MINGW_TRIPLET}-windres)
 set(CMAKE_OBJDUMP ${TALVENOR_MINGW_TRIPLET}-objdump CACHE FILEPATH "objdump for PE files")
+set(TALVENOR_DLLTOOL ${TALVENOR_MINGW_TRIPLET}-dlltool CACHE FILEPATH "dlltool, for delay-import libraries")
 
 # Headers and libraries come from the MinGW tree only; programs (the Wine loader,
 # objdump, the header-only packages' config files) from the build machine.

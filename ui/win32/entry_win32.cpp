@@ -24,11 +24,10 @@ std::string Utf8(const wchar_t* text) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  int count = 0;
-  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  // The C run-time's split of the command line, the one wmain receives in the reader;
+  // CommandLineToArgvW would load shell32 and its dependencies before the dialog shows.
   std::vector<std::string> args;
-  for (int i = 0; wide && i < count; ++i) args.push_back(Utf8(wide[i]));
-  if (wide) ::LocalFree(wide);
+  for (int i = 0; __wargv && i < __argc; ++i) args.push_back(Utf8(__wargv[i]));
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -127,16 +127,6 @@ std::u16string ProgramBaseName() {
   return FromWide(name.c_str());
 }
 
-std::vector<std::u16string> CommandLineArguments() {
-  std::vector<std::u16string> out;
-  int count = 0;
-  LPWSTR* args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (!args) return out;
-  for (int i = 0; i < count; ++i) out.push_back(FromWide(args[i]));
-  ::LocalFree(args);
-  return out;
-}
-
 int RunMessageLoop() {
   MSG msg;
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {

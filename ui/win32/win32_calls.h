@@ -57,8 +57,6 @@ void* LoadProgramIcon(unsigned id);
 int SystemMetric(int index);
 /// The file name of this program without folder and extension.
 std::u16string ProgramBaseName();
-/// The command line, split as the system splits it.
-std::vector<std::u16string> CommandLineArguments();
 /// Runs the thread's message loop until WM_QUIT; gives its exit code.
 int RunMessageLoop();
 

@@ -1,0 +1,111 @@
+# Shared by bench/startup.sh and bench/startup-wine.sh (sourced, not run): a private
+# Xvfb display, and the time from a program's start until its window is mapped,
+# watched from outside with xdotool, so that no program is changed for the
+# measurement. The caller sets `work` (a scratch folder), `name` (for messages) and
+# `label` (the summary line's name of what is measured).
+
+for command in Xvfb xdotool; do
+  command -v "$command" >/dev/null || { echo "$name: $command is not installed" >&2; exit 2; }
+done
+
+xvfb=
+stop_display() {
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
+}
+
+# Starts Xvfb on a free display and exports DISPLAY.
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$work/display" ] || { echo "$name: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+  DISPLAY=":$(cat "$work/display")"
+  export DISPLAY
+}
+
+now_ns() { date +%s%N; }
+
+# try_time_to_map TITLE COMMAND...: starts COMMAND in $HOME, waits until a mapped
+# window titled exactly TITLE exists, and prints the milliseconds that took.
+# xdotool's own --sync waits half a second between its searches, too coarse here, so
+# the search is repeated every 5 ms. Gives 3 when the program ended before showing
+# its window.
+try_time_to_map() {
+  local title=$1 start pid elapsed
+  shift
+  start=$(now_ns)
+  (cd "$HOME" && exec "$@") >"$work/program.log" 2>&1 </dev/null &
+  pid=$!
+  until xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" 2>/dev/null || true
+      return 3
+    fi
+    if [ $(( $(now_ns) - start )) -gt 30000000000 ]; then
+      kill "$pid" 2>/dev/null || true
+      echo "$name: no window \"$title\" from $* within 30 s; it wrote:" >&2
+      cat "$work/program.log" >&2
+      exit 1
+    fi
+    sleep 0.005
+  done
+  elapsed=$(( $(now_ns) - start ))
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  awk -v ns="$elapsed" 'BEGIN { printf "%.1f\n", ns / 1e6 }'
+}
+
+# Now and then Xvfb refuses a new client ("could not connect to display"), the
+# floor as often as the tool; such a start is taken again, and counted.
+retries=0
+time_to_map() {
+  for _ in 1 2 3; do
+    if try_time_to_map "$@"; then return 0; fi
+    retries=$((retries + 1))
+    echo "$name: ${*:2} ended before its window appeared: $(head -n 1 "$work/program.log")" >&2
+  done
+  echo "$name: ${*:2} failed to start three times in a row" >&2
+  exit 1
+}
+
+median() {
+  sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# compare RUNS TOOL_TITLE FLOOR_TITLE FLOOR_WORDS GOAL -- TOOL_COMMAND... -- FLOOR_COMMAND...
+# One start of each first, so that both find their files cached; then RUNS starts
+# of each, alternating; then the medians, every run, and the ratio against GOAL.
+compare() {
+  local runs=$1 tool_title=$2 floor_title=$3 floor_words=$4 goal=$5
+  shift 6
+  local tool=() floor=()
+  while [ "$1" != -- ]; do tool+=("$1"); shift; done
+  shift
+  floor=("$@")
+  time_to_map "$tool_title" "${tool[@]}" >/dev/null
+  time_to_map "$floor_title" "${floor[@]}" >/dev/null
+  : >"$work/tool"
+  : >"$work/floor"
+  for _ in $(seq "$runs"); do
+    time_to_map "$floor_title" "${floor[@]}" >"$work/one" && cat "$work/one" >>"$work/floor"
+    time_to_map "$tool_title" "${tool[@]}" >"$work/one" && cat "$work/one" >>"$work/tool"
+  done
+  local tool_ms floor_ms
+  tool_ms=$(median "$work/tool")
+  floor_ms=$(median "$work/floor")
+  echo "$name: median of $runs runs until the window is mapped: the tool $tool_ms ms, $floor_words $floor_ms ms"
+  echo "$name: the tool's runs (ms): $(tr '\n' ' ' <"$work/tool")"
+  echo "$name: $floor_words runs (ms): $(tr '\n' ' ' <"$work/floor")"
+  echo "$name: starts taken again after the display refused the program: $retries"
+  awk -v t="$tool_ms" -v f="$floor_ms" -v g="$goal" -v what="$label" -v floor="$floor_words" 'BEGIN {
+    r = t / f
+    printf "== %-48s %8.2f x %s (wall time); goal at most %s x: %s\n",
+      what, r, floor, g, (r <= g) ? "met" : "MISSED"
+  }'
+}

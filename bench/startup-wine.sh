@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The Windows request tool under Wine, from process start until its window "Zemora
+# Key Request" is mapped on an Xvfb display, against a minimal Win32 program showing
+# one empty dialog, built by the same cross build with the same flags
+# (bench/empty_dialog_win32.cpp). Both run in one throw-away Wine prefix whose
+# wineserver is kept running between starts, so that neither pays for starting it.
+# Usage: bench/startup-wine.sh [BUILD_DIR [RUNS]]   (default build/windows, 15 runs)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build/windows}" && pwd)
+runs=${2:-15}
+name=startup-wine.sh
+label="talvenor.exe start-up under Wine until mapped"
+tool=$build/bin/talvenor.exe
+floor=$build/bin/talvenor-bench-empty-dialog.exe
+for program in "$tool" "$build/bin/request.key" "$floor"; do
+  [ -f "$program" ] || { echo "$name: $program is missing; build the windows preset first" >&2; exit 2; }
+done
+command -v wine >/dev/null || { echo "$name: wine is not installed" >&2; exit 2; }
+
+work=$(mktemp -d)
+source "$root/bench/startup-lib.sh"
+keeper=
+cleanup() {
+  [ -n "$keeper" ] && kill "$keeper" 2>/dev/null
+  WINEPREFIX=$work/prefix wineserver -k >/dev/null 2>&1 || true
+  stop_display
+  rm -rf "$work"
+}
+trap cleanup EXIT
+start_display
+export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all
+mkdir -p "$HOME"
+
+echo "$name: making a Wine prefix" >&2
+wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || { cat "$work/wineboot.log" >&2; exit 1; }
+# A persistent wineserver, and one program that stays open throughout: Wine's desktop
+# process ends a moment after the last program on it, and the next start would pay
+# for starting it again, the tool or the floor as it happens.
+wineserver -w
+wineserver -p
+wine notepad.exe >"$work/keeper.log" 2>&1 </dev/null &
+keeper=$!
+for _ in $(seq 200); do
+  xdotool search --onlyvisible --name "Notepad" >/dev/null 2>&1 && break
+  sleep 0.05
+done
+# Both programs stripped, the tool with its key beside it, as the installer puts them
+# (CPACK_STRIP_FILES): Wine reads a program's debug sections in with the rest of its
+# image, which would add some 100 ms to the tool's 14 MB build alone.
+mkdir -p "$work/app"
+strip=${TALVENOR_STRIP:-x86_64-w64-mingw32-strip}
+"$strip" --strip-all -o "$work/app/talvenor.exe" "$tool"
+"$strip" --strip-all -o "$work/app/talvenor-bench-empty-dialog.exe" "$floor"
+cp "$build/bin/request.key" "$work/app/"
+
+compare "$runs" "Zemora Key Request" "Talvenor Empty Dialog" "the empty Win32 dialog" 1.1 \
+  -- wine "$work/app/talvenor.exe" -- wine "$work/app/talvenor-bench-empty-dialog.exe"
