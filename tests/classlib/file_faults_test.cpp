@@ -68,6 +68,14 @@ TEST_F(FileFaults, AReplacingWriteThatFailsKeepsTheOldFileAndLeavesNothingBehind
         }
         EXPECT_EQ(e.m_strFileName, CFile::FullPath(m_temp.Path("r.qrx"))) << label;
       }
+      // A failed Close has removed the temporary file itself; after a failed write
+      // it goes with the abandoned file.
+      const bool inClose = f.call == FailingFileSystem::kFlush || f.call == FailingFileSystem::kClose ||
+                           f.call == FailingFileSystem::kCommit;
+      if (inClose) {
+        EXPECT_FALSE(file.IsOpen()) << label;
+        EXPECT_EQ(m_temp.EntryCount(), existing ? 1u : 0u) << label;
+      }
       file.Abort();
       EXPECT_FALSE(file.IsOpen()) << label;
       if (existing) {
