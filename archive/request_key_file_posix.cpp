@@ -1,4 +1,6 @@
 // POSIX: reading the request key setting's file (Windows: request_key_file_win32.cpp).
+// The open (which must not wait on a FIFO) and the file's kind are POSIX's own; the
+// reading and the close go through the file seam like every file's.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 #include <cstring>
 
 #include "archive/request_key.h"
+#include "classlib/file_system.h"
 #include "classlib/fileops.h"
 
 namespace {
@@ -18,7 +21,8 @@ class OpenKeyFile {
   OpenKeyFile(const OpenKeyFile&) = delete;
   OpenKeyFile& operator=(const OpenKeyFile&) = delete;
   ~OpenKeyFile() {
-    if (m_fd >= 0) FileOps::Current().Close(m_fd);
+    int ignored = 0;
+    if (m_fd >= 0) FileSystem::Current().Close(m_fd, ignored);
   }
   int get() const { return m_fd; }
 
@@ -49,11 +53,14 @@ std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
   std::string text(kRequestKeyFileLimit + 1, '\0');
   size_t got = 0;
   while (got < text.size()) {
-    const ssize_t n = FileOps::Current().Read(file.get(), text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw fail("cannot be read");
+    std::uint32_t n = 0;
+    int error = 0;
+    if (!FileSystem::Current().Read(file.get(), text.data() + got, static_cast<std::uint32_t>(text.size() - got), n,
+                                    error)) {
+      throw fail("cannot be read");
+    }
     if (n == 0) break;
-    got += static_cast<size_t>(n);
+    got += n;
   }
   if (got > kRequestKeyFileLimit) {
     throw fail("is larger than " + std::to_string(kRequestKeyFileLimit) + " bytes, too large for a key setting");

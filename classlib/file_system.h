@@ -83,6 +83,10 @@ std::u16string FullFilePath(const std::u16string& path);
 /// FileErrorCause of file_win32.cpp on Windows).
 int FileErrorCause(int error);
 
+/// The system's description of an error number, in UTF-8: strerror on POSIX,
+/// FormatMessageW on Windows.
+std::string FileErrorText(int error);
+
 /// System error numbers the class library reports itself, and that tests inject.
 namespace file_error {
 extern const int kNameTooLong;    // ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "classlib/cstring.h"
@@ -24,6 +25,8 @@ const int kAccessDenied = EACCES;
 }  // namespace file_error
 
 int FileErrorCause(int error) { return CFileException::ErrnoToCause(error); }
+
+std::string FileErrorText(int error) { return std::strerror(error); }
 
 std::u16string FullFilePath(const std::u16string& path) {
   if (path.empty() || path[0] == u'/') return path;

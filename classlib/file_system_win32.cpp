@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "classlib/cstring.h"
 #include "classlib/exceptions.h"
 #include "classlib/file_system.h"
 #include "classlib/file_win32.h"
@@ -38,6 +39,8 @@ const int kAccessDenied = static_cast<int>(win32::kErrorAccessDenied);
 }  // namespace file_error
 
 int FileErrorCause(int error) { return win32::FileErrorCause(static_cast<std::uint32_t>(error)); }
+
+std::string FileErrorText(int error) { return CString(win32::ErrorText(static_cast<std::uint32_t>(error))).ToUtf8(); }
 
 std::u16string FullFilePath(const std::u16string& path) { return path.empty() ? path : win32::FullPathName(path); }
 
