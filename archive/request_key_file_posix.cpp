@@ -12,40 +12,23 @@
 #include "classlib/file_system.h"
 #include "classlib/fileops.h"
 
-namespace {
-
-// Closes the descriptor on every way out of LoadRequestKey.
-class OpenKeyFile {
- public:
-  explicit OpenKeyFile(int fd) : m_fd(fd) {}
-  OpenKeyFile(const OpenKeyFile&) = delete;
-  OpenKeyFile& operator=(const OpenKeyFile&) = delete;
-  ~OpenKeyFile() {
-    int ignored = 0;
-    if (m_fd >= 0) FileSystem::Current().Close(m_fd, ignored);
-  }
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
-}  // namespace
-
 std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
   const std::string name = path.string();
   auto fail = [&](const std::string& what) { return CRequestKeyException("request key setting " + name + " " + what); };
   // O_NONBLOCK: a FIFO must not hold the program at start-up waiting for a writer;
-  // anything but a regular file is refused below before a byte is read.
-  const OpenKeyFile file(FileOps::Current().Open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
-  if (file.get() < 0) {
+  // anything but a regular file is refused below before a byte is read. Closed on
+  // every way out.
+  const OwnedFile file(FileOps::Current().Open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+  if (file.get() == kNoFile) {
     const int err = errno;
     if (err == ENOENT) throw fail("is missing");
     if (err == EISDIR) throw fail("is a folder, not a file");
     throw fail("cannot be opened: " + std::string(std::strerror(err)));
   }
   struct stat info;
-  if (FileOps::Current().Fstat(file.get(), &info) != 0) throw fail("cannot be read: " + std::string(std::strerror(errno)));
+  if (FileOps::Current().Fstat(static_cast<int>(file.get()), &info) != 0) {
+    throw fail("cannot be read: " + std::string(std::strerror(errno)));
+  }
   if (S_ISDIR(info.st_mode)) throw fail("is a folder, not a file");
   if (!S_ISREG(info.st_mode)) throw fail("is not a regular file");
   // One byte beyond the bound tells a file that is too large from one that fills it

@@ -7,22 +7,6 @@
 
 namespace {
 
-// Closes the handle on every way out of LoadRequestKey.
-class OpenKeyFile {
- public:
-  explicit OpenKeyFile(FileHandle file) : m_file(file) {}
-  OpenKeyFile(const OpenKeyFile&) = delete;
-  OpenKeyFile& operator=(const OpenKeyFile&) = delete;
-  ~OpenKeyFile() {
-    int ignored = 0;
-    if (m_file != kNoFile) FileSystem::Current().Close(m_file, ignored);
-  }
-  FileHandle get() const { return m_file; }
-
- private:
-  FileHandle m_file;
-};
-
 FileHandle OpenForReading(const std::u16string& path, int& error) {
   FileOpenMode mode;
   mode.read = true;
@@ -42,7 +26,8 @@ std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
   const win32::PathKind kind = win32::QueryPath(path.u16string(), queryError);
   if (kind.folder) throw fail("is a folder, not a file");
   int error = 0;
-  const OpenKeyFile file(OpenForReading(path.u16string(), error));
+  // Closed on every way out.
+  const OwnedFile file(OpenForReading(path.u16string(), error));
   if (file.get() == kNoFile) {
     if (error == static_cast<int>(win32::kErrorFileNotFound) || error == static_cast<int>(win32::kErrorPathNotFound)) {
       throw fail("is missing");

@@ -13,3 +13,8 @@ FileSystem* FileSystem::Install(FileSystem* calls) {
   g_current = calls ? calls : &g_default;
   return previous;
 }
+
+OwnedFile::~OwnedFile() {
+  int ignored = 0;
+  if (m_file != kNoFile) FileSystem::Current().Close(m_file, ignored);
+}

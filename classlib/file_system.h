@@ -75,6 +75,20 @@ struct FileSystem {
   static FileSystem* Install(FileSystem* calls);
 };
 
+/// Owns an open file and closes it through the calls in force when it goes, whatever
+/// that close gives. kNoFile owns nothing.
+class OwnedFile {
+ public:
+  explicit OwnedFile(FileHandle file) : m_file(file) {}
+  OwnedFile(const OwnedFile&) = delete;
+  OwnedFile& operator=(const OwnedFile&) = delete;
+  ~OwnedFile();
+  FileHandle get() const { return m_file; }
+
+ private:
+  FileHandle m_file;
+};
+
 /// The absolute form of path: on POSIX the working folder put in front of a relative
 /// path, nothing resolved; on Windows GetFullPathNameW's drive form.
 std::u16string FullFilePath(const std::u16string& path);

@@ -12,40 +12,20 @@
 #include "classlib/fileops.h"
 #include "tools/request_reader.h"
 
-namespace {
-
-// Closes the file on every way out; standard input is not ours to close.
-class OpenFile {
- public:
-  OpenFile(FileHandle file, bool owned) : m_file(file), m_owned(owned) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    int ignored = 0;
-    if (m_owned && m_file != kNoFile) FileSystem::Current().Close(m_file, ignored);
-  }
-  FileHandle get() const { return m_file; }
-
- private:
-  FileHandle m_file;
-  bool m_owned;
-};
-
-}  // namespace
-
 bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reason) {
   const std::string name = RequestName(path);
   const bool standardInput = path == "-";
-  const OpenFile in(standardInput ? STDIN_FILENO : FileOps::Current().Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0),
-                    !standardInput);
-  if (in.get() < 0) {
+  // Closed on every way out; standard input is not ours to close.
+  const OwnedFile owned(standardInput ? kNoFile : FileOps::Current().Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
+  const FileHandle in = standardInput ? STDIN_FILENO : owned.get();
+  if (in < 0) {
     reason = name + " cannot be opened: " + FileErrorText(errno);
     return false;
   }
   const std::string tooLarge = name + " is larger than " + std::to_string(kMaxRequestBytes / (1024 * 1024)) +
                                " MiB, the most a request file may hold";
   struct stat info {};
-  if (FileOps::Current().Fstat(static_cast<int>(in.get()), &info) == 0) {
+  if (FileOps::Current().Fstat(static_cast<int>(in), &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
       reason = name + " is a folder, not a request file";
       return false;
@@ -62,7 +42,7 @@ bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reaso
   for (;;) {
     std::uint32_t n = 0;
     int error = 0;
-    if (!FileSystem::Current().Read(in.get(), buffer, sizeof buffer, n, error)) {
+    if (!FileSystem::Current().Read(in, buffer, sizeof buffer, n, error)) {
       reason = name + " cannot be read: " + FileErrorText(error);
       return false;
     }

@@ -4,27 +4,6 @@
 #include "classlib/file_win32.h"
 #include "tools/request_reader.h"
 
-namespace {
-
-// Closes the handle on every way out; standard input is not ours to close.
-class OpenFile {
- public:
-  OpenFile(FileHandle file, bool owned) : m_file(file), m_owned(owned) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    int ignored = 0;
-    if (m_owned && m_file != kNoFile) FileSystem::Current().Close(m_file, ignored);
-  }
-  FileHandle get() const { return m_file; }
-
- private:
-  FileHandle m_file;
-  bool m_owned;
-};
-
-}  // namespace
-
 bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reason) {
   const std::string name = RequestName(path);
   const bool standardInput = path == "-";
@@ -41,22 +20,23 @@ bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reaso
   mode.read = true;
   mode.inheritable = false;
   mode.share = kShareRead;
-  FileHandle opened = kNoFile;
+  FileHandle in = kNoFile;
   int error = 0;
   if (standardInput) {
-    opened = win32::StandardInput();
-  } else if (!FileSystem::Current().Open(wide, mode, opened, error)) {
-    opened = kNoFile;
+    in = win32::StandardInput();
+  } else if (!FileSystem::Current().Open(wide, mode, in, error)) {
+    in = kNoFile;
   }
-  const OpenFile handle(opened, !standardInput);
-  if (handle.get() == kNoFile) {
+  // Closed on every way out; standard input is not ours to close.
+  const OwnedFile owned(standardInput ? kNoFile : in);
+  if (in == kNoFile) {
     reason = name + " cannot be opened: " + (standardInput ? std::string("there is none") : FileErrorText(error));
     return false;
   }
   const std::string tooLarge = name + " is larger than " + std::to_string(kMaxRequestBytes / (1024 * 1024)) +
                                " MiB, the most a request file may hold";
   std::uint64_t size = 0;
-  if (win32::IsDiskFile(static_cast<int>(handle.get())) && FileSystem::Current().Length(handle.get(), size, error) &&
+  if (win32::IsDiskFile(static_cast<int>(in)) && FileSystem::Current().Length(in, size, error) &&
       size > kMaxRequestBytes) {
     reason = tooLarge;
     return false;
@@ -67,7 +47,7 @@ bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reaso
   BYTE buffer[64 * 1024];
   for (;;) {
     std::uint32_t n = 0;
-    if (!FileSystem::Current().Read(handle.get(), buffer, sizeof buffer, n, error)) {
+    if (!FileSystem::Current().Read(in, buffer, sizeof buffer, n, error)) {
       if (error == static_cast<int>(win32::kErrorBrokenPipe)) return true;
       reason = name + " cannot be read: " + FileErrorText(error);
       return false;
