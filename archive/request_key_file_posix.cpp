@@ -1,4 +1,6 @@
 // POSIX: reading the request key setting's file (Windows: request_key_file_win32.cpp).
+// The open (which must not wait on a FIFO) and the file's kind are POSIX's own; the
+// reading and the close go through the file seam like every file's.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,41 +9,26 @@
 #include <cstring>
 
 #include "archive/request_key.h"
+#include "classlib/file_system.h"
 #include "classlib/fileops.h"
-
-namespace {
-
-// Closes the descriptor on every way out of LoadRequestKey.
-class OpenKeyFile {
- public:
-  explicit OpenKeyFile(int fd) : m_fd(fd) {}
-  OpenKeyFile(const OpenKeyFile&) = delete;
-  OpenKeyFile& operator=(const OpenKeyFile&) = delete;
-  ~OpenKeyFile() {
-    if (m_fd >= 0) FileOps::Current().Close(m_fd);
-  }
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
-}  // namespace
 
 std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
   const std::string name = path.string();
   auto fail = [&](const std::string& what) { return CRequestKeyException("request key setting " + name + " " + what); };
   // O_NONBLOCK: a FIFO must not hold the program at start-up waiting for a writer;
-  // anything but a regular file is refused below before a byte is read.
-  const OpenKeyFile file(FileOps::Current().Open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
-  if (file.get() < 0) {
+  // anything but a regular file is refused below before a byte is read. Closed on
+  // every way out.
+  const OwnedFile file(FileOps::Current().Open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+  if (file.get() == kNoFile) {
     const int err = errno;
     if (err == ENOENT) throw fail("is missing");
     if (err == EISDIR) throw fail("is a folder, not a file");
     throw fail("cannot be opened: " + std::string(std::strerror(err)));
   }
   struct stat info;
-  if (FileOps::Current().Fstat(file.get(), &info) != 0) throw fail("cannot be read: " + std::string(std::strerror(errno)));
+  if (FileOps::Current().Fstat(static_cast<int>(file.get()), &info) != 0) {
+    throw fail("cannot be read: " + std::string(std::strerror(errno)));
+  }
   if (S_ISDIR(info.st_mode)) throw fail("is a folder, not a file");
   if (!S_ISREG(info.st_mode)) throw fail("is not a regular file");
   // One byte beyond the bound tells a file that is too large from one that fills it
@@ -49,11 +36,14 @@ std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
   std::string text(kRequestKeyFileLimit + 1, '\0');
   size_t got = 0;
   while (got < text.size()) {
-    const ssize_t n = FileOps::Current().Read(file.get(), text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw fail("cannot be read");
+    std::uint32_t n = 0;
+    int error = 0;
+    if (!FileSystem::Current().Read(file.get(), text.data() + got, static_cast<std::uint32_t>(text.size() - got), n,
+                                    error)) {
+      throw fail("cannot be read");
+    }
     if (n == 0) break;
-    got += static_cast<size_t>(n);
+    got += n;
   }
   if (got > kRequestKeyFileLimit) {
     throw fail("is larger than " + std::to_string(kRequestKeyFileLimit) + " bytes, too large for a key setting");

@@ -5,9 +5,10 @@
 #include "classlib/cobject.h"
 #include "classlib/cstring.h"
 #include "classlib/exceptions.h"
+#include "classlib/file_system.h"
 
-/// A disk file, reached through FileOps. Paths are UTF-16 texts, passed to the
-/// system as UTF-8.
+/// A disk file, reached through FileSystem. Paths are UTF-16 texts, passed to the
+/// system as UTF-8 on POSIX and as they are on Windows.
 class CFile : public CObject {
  public:
   enum OpenFlags : UINT {
@@ -53,19 +54,19 @@ class CFile : public CObject {
   /// Closes the file if open, raising nothing.
   virtual void Abort();
   virtual CString GetFilePath() const { return m_strFileName; }
-  bool IsOpen() const { return m_fd >= 0; }
+  bool IsOpen() const { return m_fd != kNoFile; }
 
   /// True for files whose storage an archive may address directly (memory files).
   virtual bool HasDirectBuffer() const { return false; }
 
-  /// The absolute form of path (relative to the working folder), not resolved further.
+  /// The absolute form of path (FullFilePath).
   static CString FullPath(const CString& path);
 
  protected:
-  [[noreturn]] void ThrowErrno(int err) const;
-  static std::string NativePath(const CString& path) { return path.ToUtf8(); }
+  /// Raises the failure of a system call on this file.
+  [[noreturn]] void Fail(int error) const;
 
-  int m_fd = -1;
+  FileHandle m_fd = kNoFile;
   CString m_strFileName;
 };
 
@@ -94,12 +95,8 @@ class CReplaceFile : public CFile {
   void Close() override;
   /// Drops the temporary file; the target stays as it was.
   void Abort() override;
-  /// The temporary file; empty when the target is written in place.
-  const std::string& TempPath() const { return m_tempPath; }
 
  private:
-  BOOL OpenInPlace(const CString& path, CFileException* error);
   void Discard();
-  std::string m_tempPath;
-  std::string m_targetPath;
+  FileReplacement m_replacement;
 };

@@ -1,4 +1,4 @@
-// Windows: the Win32 file calls behind CFile, and the one mapping of their errors.
+// Windows: the Win32 file calls behind the file seam, and the one mapping of their errors.
 #include "classlib/file_win32.h"
 
 #include <windows.h>
@@ -19,7 +19,8 @@ static_assert(kCreateNew == CREATE_NEW && kCreateAlways == CREATE_ALWAYS && kOpe
 static_assert(kFileBegin == FILE_BEGIN && kFileCurrent == FILE_CURRENT && kFileEnd == FILE_END);
 static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND && kErrorPathNotFound == ERROR_PATH_NOT_FOUND && kErrorAccessDenied == ERROR_ACCESS_DENIED &&
               kErrorFileExists == ERROR_FILE_EXISTS && kErrorFilenameExcedRange == ERROR_FILENAME_EXCED_RANGE &&
-              kErrorBrokenPipe == ERROR_BROKEN_PIPE);
+              kErrorBrokenPipe == ERROR_BROKEN_PIPE && kErrorInvalidHandle == ERROR_INVALID_HANDLE &&
+              kErrorHandleDiskFull == ERROR_HANDLE_DISK_FULL && kErrorIoDevice == ERROR_IO_DEVICE);
 
 namespace {
 
@@ -129,7 +130,7 @@ bool MoveFile(const std::u16string& from, const std::u16string& to, std::uint32_
   return Done(::MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH), error);
 }
 
-bool DeleteFile(const std::u16string& path) { return ::DeleteFileW(Wide(path)) != 0; }
+bool DeleteFile(const std::u16string& path, std::uint32_t& error) { return Done(::DeleteFileW(Wide(path)), error); }
 
 std::u16string ErrorText(std::uint32_t error) {
   wchar_t* text = nullptr;

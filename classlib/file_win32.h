@@ -1,7 +1,7 @@
 #pragma once
 
-// Windows only. The Win32 file calls behind CFile, in standard types (see
-// platform_win32.h for why <windows.h> stays out of the class library's sources).
+// Windows only. The Win32 file calls behind the file seam (file_system_win32.cpp),
+// in standard types (see platform_win32.h for why <windows.h> stays out of the class library's sources).
 // A file is named by its handle value as HandleToLong gives it: Windows keeps the
 // significant bits of a handle in its low 32, so that value stands for the handle;
 // -1 stands for INVALID_HANDLE_VALUE. Every call that can fail gives false and puts
@@ -29,8 +29,11 @@ inline constexpr std::uint32_t kFileEnd = 2;
 inline constexpr std::uint32_t kErrorFileNotFound = 2;
 inline constexpr std::uint32_t kErrorPathNotFound = 3;
 inline constexpr std::uint32_t kErrorAccessDenied = 5;
+inline constexpr std::uint32_t kErrorInvalidHandle = 6;
+inline constexpr std::uint32_t kErrorHandleDiskFull = 39;
 inline constexpr std::uint32_t kErrorFileExists = 80;
 inline constexpr std::uint32_t kErrorFilenameExcedRange = 206;
+inline constexpr std::uint32_t kErrorIoDevice = 1117;
 
 /// CreateFileW with FILE_ATTRIBUTE_NORMAL, no template, and security attributes
 /// without a descriptor whose handle is inheritable or not. Gives the file or -1.
@@ -71,9 +74,9 @@ bool ReplaceFile(const std::u16string& target, const std::u16string& replacement
                  std::uint32_t& error);
 /// MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH.
 bool MoveFile(const std::u16string& from, const std::u16string& to, std::uint32_t& error);
-bool DeleteFile(const std::u16string& path);
+bool DeleteFile(const std::u16string& path, std::uint32_t& error);
 
-/// The causes of CFileException, by value (cfile_win32.cpp checks that they agree).
+/// The causes of CFileException, by value (file_system_win32.cpp checks that they agree).
 enum FileCause : int {
   kCauseNone = 0,
   kCauseGeneric = 1,

@@ -1,46 +1,31 @@
-// POSIX: the reader's file reading (Windows: request_file_win32.cpp).
+// POSIX: the reader's file reading (Windows: request_file_win32.cpp). The path is
+// opened as the bytes it was given and its kind is asked of fstat, which only POSIX
+// has; reading and closing go through the file seam like every file's.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "classlib/exceptions.h"
-#include "tools/request_reader.h"
+#include "classlib/file_system.h"
 #include "classlib/fileops.h"
-
-namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (m_fd >= 0) FileOps::Current().Close(m_fd);
-  }
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
-}  // namespace
+#include "tools/request_reader.h"
 
 bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reason) {
   const std::string name = RequestName(path);
   const bool standardInput = path == "-";
-  FileDescriptor fd(standardInput ? -1 : FileOps::Current().Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
-  const int in = standardInput ? STDIN_FILENO : fd.get();
+  // Closed on every way out; standard input is not ours to close.
+  const OwnedFile owned(standardInput ? kNoFile : FileOps::Current().Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
+  const FileHandle in = standardInput ? STDIN_FILENO : owned.get();
   if (in < 0) {
-    reason = name + " cannot be opened: " + std::strerror(errno);
+    reason = name + " cannot be opened: " + FileErrorText(errno);
     return false;
   }
   const std::string tooLarge = name + " is larger than " + std::to_string(kMaxRequestBytes / (1024 * 1024)) +
                                " MiB, the most a request file may hold";
   struct stat info {};
-  if (FileOps::Current().Fstat(in, &info) == 0) {
+  if (FileOps::Current().Fstat(static_cast<int>(in), &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
       reason = name + " is a folder, not a request file";
       return false;
@@ -55,14 +40,14 @@ bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reaso
   ULONGLONG total = 0;
   BYTE buffer[64 * 1024];
   for (;;) {
-    const ssize_t n = FileOps::Current().Read(in, buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      reason = name + " cannot be read: " + std::strerror(errno);
+    std::uint32_t n = 0;
+    int error = 0;
+    if (!FileSystem::Current().Read(in, buffer, sizeof buffer, n, error)) {
+      reason = name + " cannot be read: " + FileErrorText(error);
       return false;
     }
-    total += static_cast<ULONGLONG>(n);
+    if (n == 0) return true;
+    total += n;
     if (total > kMaxRequestBytes) {
       reason = tooLarge;
       return false;

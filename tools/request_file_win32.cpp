@@ -1,55 +1,43 @@
-// Windows: the reader's file reading over CreateFileW (POSIX: request_file_posix.cpp).
+// Windows: the reader's file reading over the file seam (POSIX: request_file_posix.cpp).
 #include "classlib/exceptions.h"
+#include "classlib/file_system.h"
 #include "classlib/file_win32.h"
 #include "tools/request_reader.h"
-
-namespace {
-
-// Closes the handle on every way out; standard input is not ours to close.
-class FileHandle {
- public:
-  FileHandle(int file, bool owned) : m_file(file), m_owned(owned) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    std::uint32_t ignored = 0;
-    if (m_owned && m_file != -1) win32::CloseHandle(m_file, ignored);
-  }
-  int get() const { return m_file; }
-
- private:
-  int m_file;
-  bool m_owned;
-};
-
-std::string Describe(std::uint32_t error) { return CString(win32::ErrorText(error)).ToUtf8(); }
-
-}  // namespace
 
 bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reason) {
   const std::string name = RequestName(path);
   const bool standardInput = path == "-";
   const std::u16string wide = CString::FromUtf8(path).str();
-  std::uint32_t error = 0;
+  std::uint32_t queryError = 0;
   // Opening a folder as a file is refused with "access denied"; ask first, so the
   // reason says what the path is.
-  if (!standardInput && win32::QueryPath(wide, error).folder) {
+  if (!standardInput && win32::QueryPath(wide, queryError).folder) {
     reason = name + " is a folder, not a request file";
     return false;
   }
   // Others may go on reading the file meanwhile, but not change it.
-  FileHandle handle(standardInput ? win32::StandardInput()
-                                  : win32::CreateFile(wide, win32::kGenericRead, win32::kShareRead,
-                                                      win32::kOpenExisting, false, error),
-                    !standardInput);
-  if (handle.get() == -1) {
-    reason = name + " cannot be opened: " + (standardInput ? std::string("there is none") : Describe(error));
+  FileOpenMode mode;
+  mode.read = true;
+  mode.inheritable = false;
+  mode.share = kShareRead;
+  FileHandle in = kNoFile;
+  int error = 0;
+  if (standardInput) {
+    in = win32::StandardInput();
+  } else if (!FileSystem::Current().Open(wide, mode, in, error)) {
+    in = kNoFile;
+  }
+  // Closed on every way out; standard input is not ours to close.
+  const OwnedFile owned(standardInput ? kNoFile : in);
+  if (in == kNoFile) {
+    reason = name + " cannot be opened: " + (standardInput ? std::string("there is none") : FileErrorText(error));
     return false;
   }
   const std::string tooLarge = name + " is larger than " + std::to_string(kMaxRequestBytes / (1024 * 1024)) +
                                " MiB, the most a request file may hold";
   std::uint64_t size = 0;
-  if (win32::IsDiskFile(handle.get()) && win32::GetFileSize(handle.get(), size, error) && size > kMaxRequestBytes) {
+  if (win32::IsDiskFile(static_cast<int>(in)) && FileSystem::Current().Length(in, size, error) &&
+      size > kMaxRequestBytes) {
     reason = tooLarge;
     return false;
   }
@@ -59,9 +47,9 @@ bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reaso
   BYTE buffer[64 * 1024];
   for (;;) {
     std::uint32_t n = 0;
-    if (!win32::ReadFile(handle.get(), buffer, sizeof buffer, n, error)) {
-      if (error == win32::kErrorBrokenPipe) return true;
-      reason = name + " cannot be read: " + Describe(error);
+    if (!FileSystem::Current().Read(in, buffer, sizeof buffer, n, error)) {
+      if (error == static_cast<int>(win32::kErrorBrokenPipe)) return true;
+      reason = name + " cannot be read: " + FileErrorText(error);
       return false;
     }
     if (n == 0) return true;

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -17,9 +16,9 @@
 #include "app/talvenor_app.h"
 #include "app/talvenor_dlg.h"
 #include "archive/request_key.h"
-#include "classlib/fileops.h"
+#include "classlib/file_system.h"
 #include "tests/app/app_test_support.h"
-#include "tests/support/scoped_file_ops.h"
+#include "tests/support/scoped_seams.h"
 #include "ui/dialog_units.h"
 
 using namespace testsupport;
@@ -259,9 +258,9 @@ TEST_F(RequestDialog, AFileThatCannotBeOpenedShowsTwoBoxesInOrder) {
 }
 
 // Makes every write fail, each run in a chosen way.
-struct FailingWrites : FileOps {
-  std::function<ssize_t()> fail;
-  ssize_t Write(int, const void*, size_t) override { return fail(); }
+struct FailingWrites : FileSystem {
+  std::function<bool(int&)> fail;
+  bool Write(FileHandle, const void*, std::uint32_t, std::uint32_t&, int& error) override { return fail(error); }
 };
 
 // An exception that has no description of its own.
@@ -274,17 +273,18 @@ TEST_F(RequestDialog, AnExceptionFromTheWriteIsReportedAndTheDialogStaysOpen) {
   const CString path = temp.Path("ZEMRequest.qrx");
   struct Case {
     const char* what;
-    std::function<ssize_t()> fail;
+    std::function<bool(int&)> fail;
     CString text;
     MessageBoxIcon icon;
     bool applicationModal;
   } const cases[] = {
-      {"disk full", [] { errno = ENOSPC; return ssize_t{-1}; }, u"Disk full while accessing " + path + u".",
+      {"disk full", [](int& error) { return error = file_error::kDiskFull, false; },
+       u"Disk full while accessing " + path + u".", MessageBoxIcon::Critical, false},
+      {"out of memory", [](int&) -> bool { throw CMemoryException(); }, u"Out of memory.", MessageBoxIcon::Warning,
+       true},
+      {"no description", [](int&) -> bool { throw SilentException(); }, u"Internal application error.",
        MessageBoxIcon::Critical, false},
-      {"out of memory", []() -> ssize_t { throw CMemoryException(); }, u"Out of memory.", MessageBoxIcon::Warning, true},
-      {"no description", []() -> ssize_t { throw SilentException(); }, u"Internal application error.",
-       MessageBoxIcon::Critical, false},
-      {"not a library exception", []() -> ssize_t { throw std::logic_error("x"); }, u"Internal application error.",
+      {"not a library exception", [](int&) -> bool { throw std::logic_error("x"); }, u"Internal application error.",
        MessageBoxIcon::Critical, false},
   };
   for (const Case& c : cases) {
@@ -297,7 +297,7 @@ TEST_F(RequestDialog, AnExceptionFromTheWriteIsReportedAndTheDialogStaysOpen) {
     Run(dlg, [&] {
       Fill("Ann", "Acme");
       {
-        const testsupport::ScopedFileOps failing(&ops);
+        const testsupport::ScopedFileSystem failing(&ops);
         Press(Qt::Key_Return);
       }
       EXPECT_TRUE(IsOpen(dlg));

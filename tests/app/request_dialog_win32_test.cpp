@@ -18,10 +18,14 @@
 #include "app/talvenor_dlg.h"
 #include "archive/archive_cryptic.h"
 #include "archive/carchive.h"
+#include "classlib/cfile.h"
 #include "classlib/cmemfile.h"
 #include "classlib/exceptions.h"
+#include "classlib/file_system.h"
 #include "machine/machine_tag.h"
 #include "ui/afxwin.h"
+#include "tests/support/failing_file_system.h"
+#include "tests/support/scoped_seams.h"
 #include "ui/ui_hooks.h"
 
 namespace fs = std::filesystem;
@@ -273,6 +277,28 @@ TEST_F(Win32RequestDialog, AnExceptionInAHandlerIsReportedAndTheDialogStaysOpen)
     EXPECT_EQ(local.boxes[0].applicationModal, c.applicationModal);
     EXPECT_TRUE(local.folders.empty());
   }
+}
+
+TEST_F(Win32RequestDialog, AFailingWriteShowsTheErrorAndWritesNothing) {
+  const CString path = temp.Path("ZEMRequest.qrx");
+  desktop.answers.push_back([&] { return FileDialogAnswer{true, path}; });
+  testsupport::FailingFileSystem files(testsupport::FailingFileSystem::kWrite, 1, file_error::kDiskFull);
+  ScriptedDlg dlg(TestKey(), [&](ScriptedDlg& d) {
+    d.Fill(u"Ann", u"Acme");
+    {
+      const testsupport::ScopedFileSystem failing(&files);
+      d.Save();
+    }
+    EXPECT_FALSE(d.ended);
+  });
+  EXPECT_EQ(Run(dlg), IDCANCEL);
+  ASSERT_EQ(desktop.boxes.size(), 1u);
+  EXPECT_EQ(desktop.boxes[0].text, u"Disk full while accessing " + CFile::FullPath(path) + u".");
+  EXPECT_EQ(desktop.boxes[0].icon, MessageBoxIcon::Critical);
+  EXPECT_EQ(desktop.boxes[0].owner, &dlg);
+  EXPECT_TRUE(desktop.folders.empty());
+  EXPECT_FALSE(fs::exists(temp.path() / "ZEMRequest.qrx"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 0);
 }
 
 TEST_F(Win32RequestDialog, StartUpProblemsShowOneMessageAndNoDialog) {

@@ -1,73 +1,25 @@
+// ArchiveCryptic: the cipher, the replacing write of a request and the key setting,
+// on every platform; the file calls are faulted through the file seam.
 #include "archive/archive_cryptic.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "archive/request_key.h"
 #include "archive_test_util.h"
-#include "classlib/fileops.h"
-#include "classlib/messagebox.h"
+#include "cryptic_fixture.h"
 #include "machine/machine_tag.h"
-#include "tests/support/scoped_file_ops.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/failing_file_system.h"
+#include "tests/support/scoped_seams.h"
 
 namespace fs = std::filesystem;
+using namespace cryptic_test;
+using testsupport::FailingFileSystem;
 
 namespace {
-
-// A record that stores the given bytes and nothing else.
-class RawRecord : public CObject {
- public:
-  explicit RawRecord(Bytes bytes) : m_bytes(std::move(bytes)) {}
-  void Serialize(CArchive& ar) override { ar.Write(m_bytes.data(), static_cast<UINT>(m_bytes.size())); }
-  Bytes m_bytes;
-};
-
-Bytes Pattern(size_t n) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = static_cast<BYTE>(i * 37 + 11);
-  return b;
-}
-
-BYTE TestKeyByte(size_t i) { return static_cast<BYTE>(i * 7 + 3); }
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class CrypticTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string key = "# a key for tests\n";
-    for (size_t i = 0; i < kRequestKeyLength; ++i) {
-      char pair[4];
-      std::snprintf(pair, sizeof pair, "%02x%c", TestKeyByte(i), i % 16 == 15 ? '\n' : ' ');
-      key += pair;
-    }
-    m_temp.Write("test.key", key);
-  }
-  size_t EntryCount() const { return m_temp.EntryCount(); }
-
-  struct Box {
-    CString text;
-    UINT type, help;
-  };
-  testsupport::TempFolder m_temp{"cryptic"};
-  const fs::path dir = m_temp.path();
-  std::vector<Box> boxes;
-  testsupport::ScopedMessageBoxHandler m_boxes{[this](const CString& text, UINT type, UINT help) {
-    boxes.push_back({text, type, help});
-    return IDOK;
-  }};
-};
 
 TEST_F(CrypticTest, WorkedExampleWithAThreeByteKey) {
   ArchiveCryptic writer(dir / "test.key");
@@ -193,19 +145,10 @@ TEST(KeyAlignedPieces, CoverAnyLengthAFileCanHold) {
   EXPECT_EQ(visits, 0u);
 }
 
-// Counts the bytes of every write to disk.
-struct WriteRecorder : FileOps {
-  std::vector<size_t> writes;
-  ssize_t Write(int fd, const void* d, size_t n) override {
-    writes.push_back(n);
-    return FileOps::Write(fd, d, n);
-  }
-};
-
 TEST_F(CrypticTest, StoreWritesTheEncipheredRecordInBlocksOf100) {
   struct Case {
     size_t length;
-    std::vector<size_t> writes;
+    std::vector<std::uint32_t> writes;
   } cases[] = {
       {0, {}}, {1, {1}}, {100, {100}}, {200, {100, 100}}, {450, {100, 100, 100, 100, 50}},
   };
@@ -214,9 +157,9 @@ TEST_F(CrypticTest, StoreWritesTheEncipheredRecordInBlocksOf100) {
     ArchiveCryptic writer(dir / "test.key");
     writer.m_strPathName = CString::FromUtf8((dir / "r.qrx").string());
     writer.m_pObject = &record;
-    WriteRecorder recorder;
+    FailingFileSystem recorder;  // fails nothing: it counts the bytes of every write
     {
-      testsupport::ScopedFileOps scope(&recorder);
+      const testsupport::ScopedFileSystem scope(&recorder);
       EXPECT_EQ(writer.Store(), 1);
     }
     EXPECT_EQ(recorder.writes, c.writes) << c.length;
@@ -278,36 +221,20 @@ TEST_F(CrypticTest, AnUnopenableFileGivesTheMessageAndZeroAndCreatesNothing) {
   EXPECT_TRUE(fs::is_empty(dir / "folder"));
 }
 
-// Fails the nth call of one kind with ENOSPC or EIO.
-struct FaultyOps : FileOps {
-  enum Kind { kWrite, kFsync, kClose, kRename } kind;
-  int n, seen = 0;
-  FaultyOps(Kind k, int nth) : kind(k), n(nth) {}
-  bool Hit(Kind k) { return k == kind && ++seen == n; }
-  ssize_t Write(int fd, const void* d, size_t size) override {
-    if (Hit(kWrite)) return errno = ENOSPC, -1;
-    return FileOps::Write(fd, d, size);
-  }
-  int Fsync(int fd) override { return Hit(kFsync) ? (errno = EIO, -1) : FileOps::Fsync(fd); }
-  int Close(int fd) override {
-    const int r = FileOps::Close(fd);
-    return Hit(kClose) ? (errno = EIO, -1) : r;
-  }
-  int Rename(const char* a, const char* b) override { return Hit(kRename) ? (errno = EIO, -1) : FileOps::Rename(a, b); }
-};
-
 TEST_F(CrypticTest, AFailureAfterTheOpenLeavesAnExistingFileAsItWas) {
   struct Case {
-    FaultyOps::Kind kind;
+    FailingFileSystem::Call kind;
     int n;
+    int error;
     int cause;
   } cases[] = {
-      {FaultyOps::kWrite, 1, CFileException::diskFull},  // first block
-      {FaultyOps::kWrite, 3, CFileException::diskFull},  // a middle block
-      {FaultyOps::kWrite, 5, CFileException::diskFull},  // the last, short block
-      {FaultyOps::kFsync, 1, CFileException::hardIO},
-      {FaultyOps::kClose, 1, CFileException::hardIO},
-      {FaultyOps::kRename, 1, CFileException::hardIO},
+      {FailingFileSystem::kWrite, 1, file_error::kDiskFull, CFileException::diskFull},  // first block
+      {FailingFileSystem::kWrite, 3, file_error::kDiskFull, CFileException::diskFull},  // a middle block
+      {FailingFileSystem::kWrite, 5, file_error::kDiskFull, CFileException::diskFull},  // the last, short block
+      {FailingFileSystem::kShortWrite, 2, 0, CFileException::diskFull},
+      {FailingFileSystem::kFlush, 1, file_error::kIo, CFileException::hardIO},
+      {FailingFileSystem::kClose, 1, file_error::kIo, CFileException::hardIO},
+      {FailingFileSystem::kCommit, 1, file_error::kIo, CFileException::hardIO},
   };
   const fs::path target = dir / "r.qrx";
   for (const auto& c : cases) {
@@ -316,9 +243,9 @@ TEST_F(CrypticTest, AFailureAfterTheOpenLeavesAnExistingFileAsItWas) {
     ArchiveCryptic writer(dir / "test.key");
     writer.m_strPathName = CString::FromUtf8(target.string());
     writer.m_pObject = &record;
-    FaultyOps ops(c.kind, c.n);
+    FailingFileSystem ops(c.kind, c.n, c.error);
     try {
-      testsupport::ScopedFileOps scope(&ops);
+      const testsupport::ScopedFileSystem scope(&ops);
       writer.Store();
       ADD_FAILURE() << "no exception for kind " << c.kind << " call " << c.n;
     } catch (const CFileException& e) {
@@ -328,30 +255,6 @@ TEST_F(CrypticTest, AFailureAfterTheOpenLeavesAnExistingFileAsItWas) {
     EXPECT_EQ(ReadAll(target), "the old request") << "kind " << c.kind << " call " << c.n;
     EXPECT_EQ(EntryCount(), 2u) << "kind " << c.kind << " call " << c.n;
   }
-  EXPECT_TRUE(boxes.empty());
-}
-
-TEST_F(CrypticTest, RewritingARequestChangesNothingButItsContents) {
-  // A private request reached through a link: the link, the mode and the file's
-  // other name all stay, and the contents are those of a request written afresh.
-  std::ofstream(dir / "private.qrx") << "the old request";
-  ASSERT_EQ(::chmod((dir / "private.qrx").c_str(), 0600), 0);
-  fs::create_symlink("private.qrx", dir / "r.qrx");
-  RawRecord record(Pattern(450));
-  auto store = [&](const fs::path& path) {
-    ArchiveCryptic writer(dir / "test.key");
-    writer.m_strPathName = CString::FromUtf8(path.string());
-    writer.m_pObject = &record;
-    EXPECT_EQ(writer.Store(), 1);
-  };
-  store(dir / "r.qrx");
-  store(dir / "fresh.qrx");
-  EXPECT_TRUE(fs::is_symlink(dir / "r.qrx"));
-  struct stat st {};
-  ASSERT_EQ(::stat((dir / "private.qrx").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_EQ(ReadAll(dir / "private.qrx"), ReadAll(dir / "fresh.qrx"));
-  EXPECT_EQ(EntryCount(), 4u);  // the key, the link, the file and the fresh request
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -386,53 +289,6 @@ TEST_F(CrypticTest, KeySettingProblemsNameTheFileAndWhatIsWrong) {
       EXPECT_EQ(e.Message(), c.expected);
     }
   }
-}
-
-// Only a regular file of bounded size is read as a setting, and a failure to reach
-// it names the system's reason: "missing" is kept for a name that does not exist.
-TEST_F(CrypticTest, KeySettingThatIsNoPlainFileIsRefusedWithItsReason) {
-  const std::string limit = std::to_string(kRequestKeyFileLimit);
-  ASSERT_EQ(::mkfifo((dir / "fifo.key").c_str(), 0600), 0);
-  fs::create_symlink("loop.key", dir / "loop.key");
-  std::ofstream(dir / "plain") << "ab";
-  {
-    std::ofstream big(dir / "big.key");
-    big.seekp(static_cast<std::streamoff>(kRequestKeyFileLimit));
-    big.put(' ');
-  }
-  struct Case {
-    fs::path path;
-    std::string said;  // what follows "request key setting <path> "
-  } cases[] = {
-      {dir / "fifo.key", "is not a regular file"},  // must not wait for a writer
-      {"/dev/zero", "is not a regular file"},
-      {dir / "loop.key", "cannot be opened: " + std::string(std::strerror(ELOOP))},
-      {dir / "plain" / "x.key", "cannot be opened: " + std::string(std::strerror(ENOTDIR))},
-      {dir / "big.key", "is larger than " + limit + " bytes, too large for a key setting"},
-  };
-  for (const auto& c : cases) {
-    try {
-      ArchiveCryptic writer(c.path);
-      ADD_FAILURE() << "accepted " << c.path;
-    } catch (const CRequestKeyException& e) {
-      EXPECT_EQ(e.Message(), "request key setting " + c.path.string() + " " + c.said);
-    }
-  }
-}
-
-TEST_F(CrypticTest, KeySettingInAFolderThatCannotBeEnteredIsNotCalledMissing) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root enters any folder; run as another user";
-  fs::create_directory(dir / "locked");
-  fs::copy_file(dir / "test.key", dir / "locked" / "test.key");
-  fs::permissions(dir / "locked", fs::perms::none);
-  const fs::path key = dir / "locked" / "test.key";
-  try {
-    ArchiveCryptic writer(key);
-    ADD_FAILURE() << "accepted " << key;
-  } catch (const CRequestKeyException& e) {
-    EXPECT_EQ(e.Message(), "request key setting " + key.string() + " cannot be opened: " + std::strerror(EACCES));
-  }
-  fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 
 TEST_F(CrypticTest, KeySettingFillingTheSizeBoundExactlyIsRead) {

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "classlib/file_system.h"
 #include "classlib/messagebox.h"
 #include "classlib/platform.h"
 
@@ -25,6 +26,9 @@ class ScopedSeam {
  private:
   Value m_previous;
 };
+
+/// The file calls every CFile makes; null stands for the real ones.
+using ScopedFileSystem = ScopedSeam<FileSystem*, &FileSystem::Install>;
 
 /// What AfxMessageBox does instead of showing a box.
 using ScopedMessageBoxHandler = ScopedSeam<MessageBoxHandler, &AfxSetMessageBoxHandler>;

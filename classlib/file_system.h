@@ -1,0 +1,111 @@
+#pragma once
+
+// The one seam through which CFile and CReplaceFile reach the disk, with the same
+// calls on every platform: the POSIX side (file_system_posix.cpp, over FileOps) and
+// the Win32 side (file_system_win32.cpp, over file_win32.h). Standard types only, so
+// that both halves of the Windows split may include it. Tests install their own to
+// make any single call fail; the default passes straight to the system.
+//
+// Every call that can fail gives false and puts the system's error number in error:
+// an errno value on POSIX, a GetLastError value on Windows. FileErrorCause turns that
+// number into the CFileException cause.
+
+#include <cstdint>
+#include <string>
+
+/// A file as the system names it: a POSIX descriptor, or the 32-bit value of a
+/// Windows handle.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+/// What others may do with a file while it is open (honoured on Windows only).
+enum FileShare : std::uint32_t { kShareNone = 0, kShareRead = 1, kShareWrite = 2 };
+enum class FileOrigin { begin, current, end };
+
+/// How a file is opened.
+struct FileOpenMode {
+  bool read = false;
+  bool write = false;
+  bool create = false;    // a missing file is created
+  bool truncate = false;  // with create: an existing file is emptied
+  bool inheritable = true;
+  std::uint32_t share = kShareNone;
+};
+
+/// A whole new file written in place of a target. The names are in the side's own
+/// form and mean nothing to the caller.
+struct FileReplacement {
+  FileHandle file = kNoFile;
+  /// Where the new contents are written meanwhile; empty when the side writes the
+  /// target where it lies (then a failure leaves it cut).
+  std::string temporary;
+  /// The file that Commit replaces (on POSIX the end of a chain of links).
+  std::string target;
+  /// Set by a failed CreateTemporary when the error number alone does not tell the
+  /// cause (a target that names a folder by its form).
+  int cause = 0;
+};
+
+struct FileSystem {
+  virtual ~FileSystem() = default;
+  virtual bool Open(const std::u16string& path, const FileOpenMode& mode, FileHandle& file, int& error);
+  /// Reads up to count bytes; done 0 at the end of the file.
+  virtual bool Read(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& done, int& error);
+  /// Writes count bytes; done short of count only when the disk took no more.
+  virtual bool Write(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t& done, int& error);
+  virtual bool Seek(FileHandle file, std::int64_t offset, FileOrigin origin, std::uint64_t& position, int& error);
+  virtual bool Length(FileHandle file, std::uint64_t& size, int& error);
+  /// Puts what was written on the disk.
+  virtual bool Flush(FileHandle file, int& error);
+  /// The handle is gone afterwards whether or not the call succeeds.
+  virtual bool Close(FileHandle file, int& error);
+  /// Opens a new, empty file for writing beside the full path target (or, where a new
+  /// file could not match the old one, the target itself), refusing a target that is
+  /// a folder or may not be written.
+  virtual bool CreateTemporary(const std::u16string& target, FileReplacement& replacement, int& error);
+  /// Puts the closed temporary file in the target's place, durably; nothing to do for
+  /// a target written in place.
+  virtual bool Commit(const FileReplacement& replacement, int& error);
+  /// Removes a file named as FileReplacement names it.
+  virtual bool Remove(const std::string& path, int& error);
+
+  /// The calls in force.
+  static FileSystem& Current();
+  /// Installs calls (null restores the default) and gives the previous ones.
+  static FileSystem* Install(FileSystem* calls);
+};
+
+/// Owns an open file and closes it through the calls in force when it goes, whatever
+/// that close gives. kNoFile owns nothing.
+class OwnedFile {
+ public:
+  explicit OwnedFile(FileHandle file) : m_file(file) {}
+  OwnedFile(const OwnedFile&) = delete;
+  OwnedFile& operator=(const OwnedFile&) = delete;
+  ~OwnedFile();
+  FileHandle get() const { return m_file; }
+
+ private:
+  FileHandle m_file;
+};
+
+/// The absolute form of path: on POSIX the working folder put in front of a relative
+/// path, nothing resolved; on Windows GetFullPathNameW's drive form.
+std::u16string FullFilePath(const std::u16string& path);
+
+/// The CFileException cause of a system error number (errno_cause.cpp on POSIX,
+/// FileErrorCause of file_win32.cpp on Windows).
+int FileErrorCause(int error);
+
+/// The system's description of an error number, in UTF-8: strerror on POSIX,
+/// FormatMessageW on Windows.
+std::string FileErrorText(int error);
+
+/// System error numbers the class library reports itself, and that tests inject.
+namespace file_error {
+extern const int kNameTooLong;    // ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE
+extern const int kInvalidHandle;  // EBADF, ERROR_INVALID_HANDLE
+extern const int kDiskFull;       // ENOSPC, ERROR_HANDLE_DISK_FULL
+extern const int kIo;             // EIO, ERROR_IO_DEVICE
+extern const int kAccessDenied;   // EACCES, ERROR_ACCESS_DENIED
+}  // namespace file_error

@@ -1,0 +1,210 @@
+// POSIX side of the file seam, over FileOps. What only POSIX has lives here: the
+// replacement of a symbolic link's end, the old file's mode and owner, writing in
+// place where a new file could not match the old one, and the folder fsync.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "classlib/cstring.h"
+#include "classlib/exceptions.h"
+#include "classlib/file_system.h"
+#include "classlib/fileops.h"
+
+namespace file_error {
+const int kNameTooLong = ENAMETOOLONG;
+const int kInvalidHandle = EBADF;
+const int kDiskFull = ENOSPC;
+const int kIo = EIO;
+const int kAccessDenied = EACCES;
+}  // namespace file_error
+
+int FileErrorCause(int error) { return CFileException::ErrnoToCause(error); }
+
+std::string FileErrorText(int error) { return std::strerror(error); }
+
+std::u16string FullFilePath(const std::u16string& path) {
+  if (path.empty() || path[0] == u'/') return path;
+  char cwd[PATH_MAX];
+  if (!::getcwd(cwd, sizeof cwd)) return path;
+  std::u16string full = CString::FromUtf8(cwd).str();
+  if (full.empty() || full.back() != u'/') full += u'/';
+  return full + path;
+}
+
+namespace {
+
+std::string Native(const std::u16string& path) { return CString(path).ToUtf8(); }
+int Fd(FileHandle file) { return static_cast<int>(file); }
+
+bool Failed(int& error) {
+  error = errno;
+  return false;
+}
+
+// Longest chain of symbolic links followed, as the system itself allows.
+constexpr int kMaxLinks = 40;
+
+// Turns path into the file that a write through it reaches: the end of its chain of
+// symbolic links, each relative link taken from the folder that holds the link. A
+// missing end is fine (it is where the file will be created, as a write through a
+// dangling link creates it). False with errno set when the chain cannot be followed.
+bool FollowLinks(FileOps& ops, std::string& path) {
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat st {};
+    if (ops.Lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISLNK(st.st_mode)) return true;
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = ops.Readlink(path.c_str(), link.data(), link.size());
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) >= link.size()) return errno = ENAMETOOLONG, false;
+    link.resize(static_cast<size_t>(n));
+    if (link.empty()) return errno = ENOENT, false;
+    path = link[0] == '/' ? link : path.substr(0, path.rfind('/') + 1) + link;
+  }
+  return errno = ELOOP, false;
+}
+
+bool OpenInPlace(FileOps& ops, FileReplacement& replacement, int& error) {
+  const int fd = ops.Open(replacement.target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Failed(error);
+  replacement.file = fd;
+  return true;
+}
+
+}  // namespace
+
+bool FileSystem::Open(const std::u16string& path, const FileOpenMode& mode, FileHandle& file, int& error) {
+  int flags = mode.read && mode.write ? O_RDWR : mode.write ? O_WRONLY : O_RDONLY;
+  if (mode.create) flags |= O_CREAT | (mode.truncate ? O_TRUNC : 0);
+  if (!mode.inheritable) flags |= O_CLOEXEC;
+  const int fd = FileOps::Current().Open(Native(path).c_str(), flags, 0666);
+  if (fd < 0) return Failed(error);
+  file = fd;
+  return true;
+}
+
+bool FileSystem::Read(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& done, int& error) {
+  for (;;) {
+    const ssize_t n = FileOps::Current().Read(Fd(file), buffer, count);
+    if (n >= 0) {
+      done = static_cast<std::uint32_t>(n);
+      return true;
+    }
+    if (errno != EINTR) return Failed(error);
+  }
+}
+
+bool FileSystem::Write(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t& done, int& error) {
+  const auto* in = static_cast<const char*>(buffer);
+  done = 0;
+  while (done < count) {
+    const ssize_t n = FileOps::Current().Write(Fd(file), in + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Failed(error);
+    }
+    if (n == 0) break;
+    done += static_cast<std::uint32_t>(n);
+  }
+  return true;
+}
+
+bool FileSystem::Seek(FileHandle file, std::int64_t offset, FileOrigin origin, std::uint64_t& position, int& error) {
+  const int whence = origin == FileOrigin::begin ? SEEK_SET : origin == FileOrigin::current ? SEEK_CUR : SEEK_END;
+  const off_t pos = FileOps::Current().Seek(Fd(file), static_cast<off_t>(offset), whence);
+  if (pos < 0) return Failed(error);
+  position = static_cast<std::uint64_t>(pos);
+  return true;
+}
+
+bool FileSystem::Length(FileHandle file, std::uint64_t& size, int& error) {
+  struct stat st {};
+  // Whatever fstat says, a descriptor whose size cannot be had is no usable file.
+  if (FileOps::Current().Fstat(Fd(file), &st) != 0) return error = EBADF, false;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool FileSystem::Flush(FileHandle file, int& error) { return FileOps::Current().Fsync(Fd(file)) == 0 || Failed(error); }
+
+bool FileSystem::Close(FileHandle file, int& error) { return FileOps::Current().Close(Fd(file)) == 0 || Failed(error); }
+
+bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& replacement, int& error) {
+  FileOps& ops = FileOps::Current();
+  // A link stays a link: the file replaced is the one it leads to, in that file's folder.
+  std::string real = Native(target);
+  if (!FollowLinks(ops, real)) return Failed(error);
+  const auto slash = real.rfind('/');
+  if (slash + 1 == real.size()) {
+    replacement.cause = CFileException::badPath;
+    return error = EISDIR, false;
+  }
+  const std::string folder = real.substr(0, slash + 1);
+  replacement.target = real;
+  // An existing target must be a file that this user may write: the rename would
+  // otherwise replace a file that a plain open would have refused.
+  struct stat old {};
+  const bool exists = ops.Stat(real.c_str(), &old) == 0;
+  if (exists) {
+    if (!S_ISREG(old.st_mode) || ops.Access(real.c_str(), W_OK) != 0) {
+      return error = S_ISDIR(old.st_mode) ? EISDIR : EACCES, false;
+    }
+    // A new file would leave the other names of this one with the old contents.
+    if (old.st_nlink > 1) return OpenInPlace(ops, replacement, error);
+  }
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // A short name of fixed length: any name that is legal for the target leaves room.
+    char name[32];
+    std::snprintf(name, sizeof name, ".tlv%08x.tmp", static_cast<unsigned>(random()));
+    std::string temp = folder + name;
+    // Private until it has the old file's mode; a new target takes the umask.
+    const int fd = ops.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) {
+      // A folder that takes no new files still lets an existing writable file be
+      // written where it lies.
+      if (exists && (errno == EACCES || errno == EPERM)) return OpenInPlace(ops, replacement, error);
+      return Failed(error);
+    }
+    if (exists) {
+      // Owner and group where this process may give them (group alone for a member
+      // of it), then the mode, which a change of owner may have cut.
+      if (ops.Fchown(fd, old.st_uid, old.st_gid) != 0) ops.Fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+      if (ops.Fchmod(fd, old.st_mode & 07777) != 0) {
+        // Never widen who may read the file: write it where it lies instead.
+        ops.Close(fd);
+        ops.Unlink(temp.c_str());
+        return OpenInPlace(ops, replacement, error);
+      }
+    }
+    replacement.file = fd;
+    replacement.temporary = std::move(temp);
+    return true;
+  }
+  return error = EEXIST, false;
+}
+
+bool FileSystem::Commit(const FileReplacement& replacement, int& error) {
+  if (replacement.temporary.empty()) return true;
+  FileOps& ops = FileOps::Current();
+  if (ops.Rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) return Failed(error);
+  // Make the rename itself durable; the new file is complete whether or not this works.
+  const std::string folder = replacement.target.substr(0, replacement.target.rfind('/') + 1);
+  const int dir = ops.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (dir >= 0) {
+    ops.Fsync(dir);
+    ops.Close(dir);
+  }
+  return true;
+}
+
+bool FileSystem::Remove(const std::string& path, int& error) {
+  return FileOps::Current().Unlink(path.c_str()) == 0 || Failed(error);
+}

@@ -1,0 +1,169 @@
+// Windows side of the file seam, over the Win32 calls of file_win32.h; paths in
+// UTF-16 throughout.
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "classlib/cstring.h"
+#include "classlib/exceptions.h"
+#include "classlib/file_system.h"
+#include "classlib/file_win32.h"
+#include "classlib/types.h"
+
+namespace {
+constexpr bool Same(win32::FileCause cause, CFileException::Cause own) {
+  return static_cast<int>(cause) == static_cast<int>(own);
+}
+}  // namespace
+static_assert(Same(win32::kCauseGeneric, CFileException::genericException) &&
+              Same(win32::kCauseFileNotFound, CFileException::fileNotFound) &&
+              Same(win32::kCauseBadPath, CFileException::badPath) &&
+              Same(win32::kCauseTooManyOpenFiles, CFileException::tooManyOpenFiles) &&
+              Same(win32::kCauseAccessDenied, CFileException::accessDenied) &&
+              Same(win32::kCauseInvalidFile, CFileException::invalidFile) &&
+              Same(win32::kCauseRemoveCurrentDir, CFileException::removeCurrentDir) &&
+              Same(win32::kCauseDirectoryFull, CFileException::directoryFull) &&
+              Same(win32::kCauseBadSeek, CFileException::badSeek) &&
+              Same(win32::kCauseHardIO, CFileException::hardIO) &&
+              Same(win32::kCauseSharingViolation, CFileException::sharingViolation) &&
+              Same(win32::kCauseLockViolation, CFileException::lockViolation) &&
+              Same(win32::kCauseDiskFull, CFileException::diskFull) &&
+              Same(win32::kCauseEndOfFile, CFileException::endOfFile));
+
+namespace file_error {
+const int kNameTooLong = static_cast<int>(win32::kErrorFilenameExcedRange);
+const int kInvalidHandle = static_cast<int>(win32::kErrorInvalidHandle);
+const int kDiskFull = static_cast<int>(win32::kErrorHandleDiskFull);
+const int kIo = static_cast<int>(win32::kErrorIoDevice);
+const int kAccessDenied = static_cast<int>(win32::kErrorAccessDenied);
+}  // namespace file_error
+
+int FileErrorCause(int error) { return win32::FileErrorCause(static_cast<std::uint32_t>(error)); }
+
+std::string FileErrorText(int error) { return CString(win32::ErrorText(static_cast<std::uint32_t>(error))).ToUtf8(); }
+
+std::u16string FullFilePath(const std::u16string& path) { return path.empty() ? path : win32::FullPathName(path); }
+
+namespace {
+
+// The seam's handle holds the 32-bit value the Win32 half names a file by.
+int Handle(FileHandle file) { return static_cast<int>(file); }
+
+bool Failed(std::uint32_t code, int& error) {
+  error = static_cast<int>(code);
+  return false;
+}
+
+// A replacement's names are UTF-16, kept in the seam's byte strings unit by unit.
+std::string PackUnits(const std::u16string& units) {
+  std::string bytes(units.size() * sizeof(char16_t), '\0');
+  std::memcpy(bytes.data(), units.data(), bytes.size());
+  return bytes;
+}
+std::u16string UnpackUnits(const std::string& bytes) {
+  std::u16string units(bytes.size() / sizeof(char16_t), u'\0');
+  std::memcpy(units.data(), bytes.data(), units.size() * sizeof(char16_t));
+  return units;
+}
+
+}  // namespace
+
+bool FileSystem::Open(const std::u16string& path, const FileOpenMode& mode, FileHandle& file, int& error) {
+  const std::uint32_t access = (mode.read ? win32::kGenericRead : 0) | (mode.write ? win32::kGenericWrite : 0);
+  const std::uint32_t share = ((mode.share & kShareRead) ? win32::kShareRead : 0) |
+                              ((mode.share & kShareWrite) ? win32::kShareWrite : 0);
+  std::uint32_t disposition = win32::kOpenExisting;
+  if (mode.create) disposition = mode.truncate ? win32::kCreateAlways : win32::kOpenAlways;
+  std::uint32_t err = 0;
+  const int opened = win32::CreateFile(path, access, share, disposition, mode.inheritable, err);
+  if (opened == -1) return Failed(err, error);
+  file = opened;
+  return true;
+}
+
+bool FileSystem::Read(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& done, int& error) {
+  std::uint32_t err = 0;
+  return win32::ReadFile(Handle(file), buffer, count, done, err) || Failed(err, error);
+}
+
+bool FileSystem::Write(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t& done, int& error) {
+  // A write to a disk file that completes short has run out of room.
+  std::uint32_t err = 0;
+  return win32::WriteFile(Handle(file), buffer, count, done, err) || Failed(err, error);
+}
+
+bool FileSystem::Seek(FileHandle file, std::int64_t offset, FileOrigin origin, std::uint64_t& position, int& error) {
+  const std::uint32_t from = origin == FileOrigin::begin     ? win32::kFileBegin
+                             : origin == FileOrigin::current ? win32::kFileCurrent
+                                                             : win32::kFileEnd;
+  std::uint32_t err = 0;
+  return win32::SetFilePointer(Handle(file), offset, from, position, err) || Failed(err, error);
+}
+
+bool FileSystem::Length(FileHandle file, std::uint64_t& size, int& error) {
+  std::uint32_t err = 0;
+  return win32::GetFileSize(Handle(file), size, err) || Failed(err, error);
+}
+
+bool FileSystem::Flush(FileHandle file, int& error) {
+  std::uint32_t err = 0;
+  return win32::FlushFileBuffers(Handle(file), err) || Failed(err, error);
+}
+
+bool FileSystem::Close(FileHandle file, int& error) {
+  std::uint32_t err = 0;
+  return win32::CloseHandle(Handle(file), err) || Failed(err, error);
+}
+
+bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& replacement, int& error) {
+  const auto separator = target.find_last_of(u"\\/");
+  if (separator == std::u16string::npos || separator + 1 == target.size()) {
+    return Failed(win32::kErrorFilenameExcedRange, error);
+  }
+  const std::u16string folder = target.substr(0, separator + 1);
+  // An existing target must be a file that may be written: the replace would
+  // otherwise overwrite a file that a plain open would have refused.
+  std::uint32_t err = 0;
+  const win32::PathKind kind = win32::QueryPath(target, err);
+  if (kind.exists && (kind.folder || kind.readOnly)) return Failed(win32::kErrorAccessDenied, error);
+  // A short name beside the target, so that the temporary path is at most a few
+  // characters longer than the folder.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char16_t suffix[13];
+    const auto value = static_cast<unsigned>(random());
+    for (int i = 0; i < 8; ++i) suffix[i] = u"0123456789abcdef"[(value >> (28 - 4 * i)) & 0xF];
+    std::copy_n(u".tmp", 5, suffix + 8);
+    const std::u16string temp = folder + u"~tlv" + suffix;
+    if (temp.size() >= static_cast<size_t>(MAX_PATH)) return Failed(win32::kErrorFilenameExcedRange, error);
+    const int file = win32::CreateFile(temp, win32::kGenericWrite, 0, win32::kCreateNew, false, err);
+    if (file != -1) {
+      replacement.file = file;
+      replacement.temporary = PackUnits(temp);
+      replacement.target = PackUnits(target);
+      return true;
+    }
+    if (err != win32::kErrorFileExists) return Failed(err, error);
+  }
+  return Failed(win32::kErrorFileExists, error);
+}
+
+bool FileSystem::Commit(const FileReplacement& replacement, int& error) {
+  const std::u16string temp = UnpackUnits(replacement.temporary);
+  const std::u16string target = UnpackUnits(replacement.target);
+  std::uint32_t err = 0;
+  // ReplaceFileW keeps the old file's attributes and security; a new file is moved
+  // into place, the move written through before it returns.
+  if (win32::QueryPath(target, err).exists) {
+    const std::u16string backup = temp.substr(0, temp.size() - 4) + u".old";
+    if (!win32::ReplaceFile(target, temp, backup, err)) return Failed(err, error);
+    win32::DeleteFile(backup, err);
+    return true;
+  }
+  return win32::MoveFile(temp, target, err) || Failed(err, error);
+}
+
+bool FileSystem::Remove(const std::string& path, int& error) {
+  std::uint32_t err = 0;
+  return win32::DeleteFile(UnpackUnits(path), err) || Failed(err, error);
+}

@@ -1,0 +1,60 @@
+// The reader's request files and the key setting when a read fails, through the file
+// seam: the same cases on every platform.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "archive/request_key.h"
+#include "classlib/cmemfile.h"
+#include "tests/support/failing_file_system.h"
+#include "tests/support/scoped_seams.h"
+#include "tests/support/temp_folder.h"
+#include "tools/request_reader.h"
+
+namespace {
+
+using testsupport::FailingFileSystem;
+
+TEST(RequestFileReading, AFailedReadIsReportedWithTheFileAndTheSystemsReason) {
+  testsupport::TempFolder temp("reading");
+  const std::filesystem::path request = temp.Write("r.qrx", "abc");
+  const std::filesystem::path key = temp.Write("k.key", "00");
+  // The first read fails, or the one after the whole file has come in.
+  for (const int nth : {1, 2}) {
+    CMemFile file;
+    std::string reason;
+    bool read = true;
+    {
+      FailingFileSystem files(FailingFileSystem::kRead, nth, file_error::kIo);
+      const testsupport::ScopedFileSystem scope(&files);
+      read = ReadRequestFile(request.string(), file, reason);
+    }
+    EXPECT_FALSE(read) << nth;
+    EXPECT_EQ(reason, request.string() + " cannot be read: " + FileErrorText(file_error::kIo)) << nth;
+
+    std::string keyMessage = "read";
+    try {
+      FailingFileSystem files(FailingFileSystem::kRead, nth, file_error::kIo);
+      const testsupport::ScopedFileSystem scope(&files);
+      LoadRequestKey(key);
+    } catch (const CRequestKeyException& e) {
+      keyMessage = e.Message();
+    }
+    EXPECT_EQ(keyMessage, "request key setting " + key.string() + " cannot be read") << nth;
+  }
+}
+
+TEST(RequestFileReading, AFileThatReadsWellIsReadWhole) {
+  testsupport::TempFolder temp("reading");
+  const std::filesystem::path request = temp.Write("r.qrx", std::string(70000, 'x') + "end");
+  FailingFileSystem files;
+  const testsupport::ScopedFileSystem scope(&files);
+  CMemFile file;
+  std::string reason;
+  ASSERT_TRUE(ReadRequestFile(request.string(), file, reason)) << reason;
+  ASSERT_EQ(file.GetLength(), 70003u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.Data()) + 70000, 3), "end");
+}
+
+}  // namespace
