@@ -203,6 +203,10 @@ int main(int argc, char** argv) {
       if (ops.fired) ++fired[static_cast<int>(ops.fault)];
 
       const bool succeeded = !raised && result == 1;
+      // A folder that refuses the temporary file (EACCES) still lets an existing
+      // target be written where it lies, so that store succeeds.
+      const bool fallsBack = ops.fault == Fault::open && ops.err == EACCES && hadOld;
+      const bool mustFail = ops.fired && !fallsBack;
       std::string problem;
       std::string nowBytes;
       const bool hasNow = ReadTarget(target, nowBytes);
@@ -222,8 +226,10 @@ int main(int argc, char** argv) {
         problem = "Store gave 1 but the target is not the new request";
       } else if (!succeeded && !isOld) {
         problem = "Store failed but the target changed";
-      } else if (ops.fired != !succeeded) {
-        problem = ops.fired ? "a fault fired but Store reported success" : "Store failed with no fault";
+      } else if (mustFail != !succeeded) {
+        problem = mustFail ? "a fault fired but Store reported success"
+                           : ops.fired ? "a refused temporary file did not fall back to writing in place"
+                                       : "Store failed with no fault";
       } else if ((result == 0) != (boxes != boxesBefore)) {
         problem = "\"Could not open file.\" was not shown exactly when Store gave 0";
       }

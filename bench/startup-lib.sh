@@ -79,33 +79,57 @@ median() {
 }
 
 # compare RUNS TOOL_TITLE FLOOR_TITLE FLOOR_WORDS GOAL -- TOOL_COMMAND... -- FLOOR_COMMAND...
-# One start of each first, so that both find their files cached; then RUNS starts
-# of each, alternating; then the medians, every run, and the ratio against GOAL.
+#         [-- REFERENCE_TITLE REFERENCE_WORDS REFERENCE_COMMAND...]
+# One start of each first, so that all find their files cached; then RUNS starts of
+# each, alternating; then the medians, every run, and the tool's ratio against GOAL.
+# A reference program, when given, is set against the floor and the tool against it,
+# without a goal.
 compare() {
   local runs=$1 tool_title=$2 floor_title=$3 floor_words=$4 goal=$5
   shift 6
-  local tool=() floor=()
+  local tool=() floor=() reference=() ref_title= ref_words=
   while [ "$1" != -- ]; do tool+=("$1"); shift; done
   shift
-  floor=("$@")
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do floor+=("$1"); shift; done
+  if [ $# -gt 0 ]; then
+    shift
+    ref_title=$1 ref_words=$2
+    shift 2
+    reference=("$@")
+  fi
   time_to_map "$tool_title" "${tool[@]}" >/dev/null
   time_to_map "$floor_title" "${floor[@]}" >/dev/null
+  [ -n "$ref_title" ] && time_to_map "$ref_title" "${reference[@]}" >/dev/null
   : >"$work/tool"
   : >"$work/floor"
+  : >"$work/reference"
   for _ in $(seq "$runs"); do
     time_to_map "$floor_title" "${floor[@]}" >"$work/one" && cat "$work/one" >>"$work/floor"
     time_to_map "$tool_title" "${tool[@]}" >"$work/one" && cat "$work/one" >>"$work/tool"
+    if [ -n "$ref_title" ]; then
+      time_to_map "$ref_title" "${reference[@]}" >"$work/one" && cat "$work/one" >>"$work/reference"
+    fi
   done
-  local tool_ms floor_ms
+  local tool_ms floor_ms ref_ms
   tool_ms=$(median "$work/tool")
   floor_ms=$(median "$work/floor")
   echo "$name: median of $runs runs until the window is mapped: the tool $tool_ms ms, $floor_words $floor_ms ms"
   echo "$name: the tool's runs (ms): $(tr '\n' ' ' <"$work/tool")"
   echo "$name: $floor_words runs (ms): $(tr '\n' ' ' <"$work/floor")"
+  if [ -n "$ref_title" ]; then
+    ref_ms=$(median "$work/reference")
+    echo "$name: $ref_words median $ref_ms ms, runs (ms): $(tr '\n' ' ' <"$work/reference")"
+  fi
   echo "$name: starts taken again after the display refused the program: $retries"
   awk -v t="$tool_ms" -v f="$floor_ms" -v g="$goal" -v what="$label" -v floor="$floor_words" 'BEGIN {
     r = t / f
     printf "== %-48s %8.2f x %s (wall time); goal at most %s x: %s\n",
       what, r, floor, g, (r <= g) ? "met" : "MISSED"
   }'
+  if [ -n "$ref_title" ]; then
+    awk -v t="$tool_ms" -v f="$floor_ms" -v r="$ref_ms" -v floor="$floor_words" -v ref="$ref_words" 'BEGIN {
+      printf "== %-48s %8.2f x %s (wall time); no goal\n", ref " until mapped", r / f, floor
+      printf "== %-48s %8.2f x %s (wall time); no goal\n", "the tool until mapped", t / r, ref
+    }'
+  fi
 }

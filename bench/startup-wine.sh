@@ -2,7 +2,9 @@
 # The Windows request tool under Wine, from process start until its window "Zemora
 # Key Request" is mapped on an Xvfb display, against a minimal Win32 program showing
 # one empty dialog, built by the same cross build with the same flags
-# (bench/empty_dialog_win32.cpp). Both run in one throw-away Wine prefix whose
+# (bench/empty_dialog_win32.cpp). Beside them, the same empty dialog after the
+# start-up calls the tool makes before its dialog shows, with its manifest and dialog
+# font: what those alone cost. All run in one throw-away Wine prefix whose
 # wineserver is kept running between starts, so that neither pays for starting it.
 # Usage: bench/startup-wine.sh [BUILD_DIR [RUNS]]   (default build/windows, 15 runs)
 set -euo pipefail
@@ -13,7 +15,8 @@ name=startup-wine.sh
 label="talvenor.exe start-up under Wine until mapped"
 tool=$build/bin/talvenor.exe
 floor=$build/bin/talvenor-bench-empty-dialog.exe
-for program in "$tool" "$build/bin/request.key" "$floor"; do
+calls=$build/bin/talvenor-bench-startup-calls.exe
+for program in "$tool" "$build/bin/request.key" "$floor" "$calls"; do
   [ -f "$program" ] || { echo "$name: $program is missing; build the windows preset first" >&2; exit 2; }
 done
 command -v wine >/dev/null || { echo "$name: wine is not installed" >&2; exit 2; }
@@ -52,7 +55,10 @@ mkdir -p "$work/app"
 strip=${TALVENOR_STRIP:-x86_64-w64-mingw32-strip}
 "$strip" --strip-all -o "$work/app/talvenor.exe" "$tool"
 "$strip" --strip-all -o "$work/app/talvenor-bench-empty-dialog.exe" "$floor"
+"$strip" --strip-all -o "$work/app/talvenor-bench-startup-calls.exe" "$calls"
 cp "$build/bin/request.key" "$work/app/"
 
 compare "$runs" "Zemora Key Request" "Talvenor Empty Dialog" "the empty Win32 dialog" 1.1 \
-  -- wine "$work/app/talvenor.exe" -- wine "$work/app/talvenor-bench-empty-dialog.exe"
+  -- wine "$work/app/talvenor.exe" -- wine "$work/app/talvenor-bench-empty-dialog.exe" \
+  -- "Talvenor Empty Dialog With Start-up Calls" "the empty dialog after the start-up calls" \
+  wine "$work/app/talvenor-bench-startup-calls.exe"

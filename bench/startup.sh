@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The request tool from process start until its window "Zemora Key Request" is
 # mapped on an Xvfb display, against a minimal Qt Widgets program showing one empty
-# dialog, built in the same tree with the same flags.
+# dialog, built in the same tree with the same flags. The same empty dialog with one
+# line of text is measured beside them: what any dialog's first text costs.
 # Usage: bench/startup.sh [BUILD_DIR [RUNS]]   (default build/bench, 15 runs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +12,8 @@ name=startup.sh
 label="talvenor start-up until its window is mapped"
 tool=$build/bin/talvenor
 floor=$build/bin/talvenor-bench-empty-dialog
-for program in "$tool" "$floor"; do
+text=$build/bin/talvenor-bench-text-dialog
+for program in "$tool" "$floor" "$text"; do
   [ -x "$program" ] || { echo "$name: $program is missing; build the bench preset first" >&2; exit 2; }
 done
 
@@ -25,4 +27,4 @@ export HOME=$work/home
 mkdir -p "$HOME"
 
 compare "$runs" "Zemora Key Request" "Talvenor Empty Dialog" "the empty Qt dialog" 1.1 \
-  -- "$tool" -- "$floor"
+  -- "$tool" -- "$floor" -- "Talvenor Text Dialog" "the one-line text dialog" "$text"
