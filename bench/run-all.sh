@@ -2,7 +2,8 @@
 # Builds the bench preset and runs every benchmark: the archive encoding, the
 # cipher and machine identification inside one process, the reader over 10,000
 # requests, and the request tool's start-up. Each is set against a floor measured in
-# the same run; the ratios are summed up at the end.
+# the same run; the ratios are summed up at the end. Where the windows preset is built
+# (build/windows), the Windows tool's start-up under Wine and the programs' sizes too.
 # Usage: bench/run-all.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,6 +27,12 @@ run() {
 run "$build/bin/talvenor-bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 run bench/reader.sh "$build"
 run bench/startup.sh "$build"
+if [ -f "$root/build/windows/bin/talvenor.exe" ] && [ -f "$root/build/windows/bin/talvenor-bench-startup-calls.exe" ]; then
+  run bench/startup-wine.sh "$root/build/windows"
+  run bench/exe-sizes.sh "$root/build/windows"
+else
+  echo "run-all: no Windows build in build/windows (cmake --preset windows && cmake --build --preset windows); its start-up is not measured" | tee -a "$log"
+fi
 
 echo
 echo "ratios against the floors measured in this run:"
