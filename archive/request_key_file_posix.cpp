@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "archive/request_key.h"
+#include "archive/request_key_file.h"
 #include "classlib/file_system.h"
 #include "classlib/fileops.h"
 
@@ -31,23 +32,5 @@ std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
   }
   if (S_ISDIR(info.st_mode)) throw fail("is a folder, not a file");
   if (!S_ISREG(info.st_mode)) throw fail("is not a regular file");
-  // One byte beyond the bound tells a file that is too large from one that fills it
-  // exactly, also when the file grows after fstat.
-  std::string text(kRequestKeyFileLimit + 1, '\0');
-  size_t got = 0;
-  while (got < text.size()) {
-    std::uint32_t n = 0;
-    int error = 0;
-    if (!FileSystem::Current().Read(file.get(), text.data() + got, static_cast<std::uint32_t>(text.size() - got), n,
-                                    error)) {
-      throw fail("cannot be read");
-    }
-    if (n == 0) break;
-    got += n;
-  }
-  if (got > kRequestKeyFileLimit) {
-    throw fail("is larger than " + std::to_string(kRequestKeyFileLimit) + " bytes, too large for a key setting");
-  }
-  text.resize(got);
-  return ParseRequestKey(text, name);
+  return ReadOpenRequestKeyFile(file.get(), name);
 }

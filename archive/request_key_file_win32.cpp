@@ -1,6 +1,7 @@
 // Windows: reading the request key setting's file over the file seam (POSIX:
 // request_key_file_posix.cpp), with the same messages.
 #include "archive/request_key.h"
+#include "archive/request_key_file.h"
 #include "classlib/cstring.h"
 #include "classlib/file_system.h"
 #include "classlib/file_win32.h"
@@ -36,22 +37,5 @@ std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
   }
   // A device or a pipe is refused before a byte is read.
   if (!win32::IsDiskFile(static_cast<int>(file.get()))) throw fail("is not a regular file");
-  // One byte beyond the bound tells a file that is too large from one that fills it
-  // exactly, also when the file grows meanwhile.
-  std::string text(kRequestKeyFileLimit + 1, '\0');
-  size_t got = 0;
-  while (got < text.size()) {
-    std::uint32_t n = 0;
-    if (!FileSystem::Current().Read(file.get(), text.data() + got, static_cast<std::uint32_t>(text.size() - got), n,
-                                    error)) {
-      throw fail("cannot be read");
-    }
-    if (n == 0) break;
-    got += n;
-  }
-  if (got > kRequestKeyFileLimit) {
-    throw fail("is larger than " + std::to_string(kRequestKeyFileLimit) + " bytes, too large for a key setting");
-  }
-  text.resize(got);
-  return ParseRequestKey(text, name);
+  return ReadOpenRequestKeyFile(file.get(), name);
 }
