@@ -1,3 +1,4 @@
+// Qt: CWnd over a QWidget; the portable half is cwnd_common.cpp.
 #include "ui/cwnd.h"
 
 #include <QAbstractButton>
@@ -7,14 +8,8 @@
 #include <QPainter>
 #include <QWidget>
 
-#include <exception>
-#include <new>
-
-#include "classlib/exceptions.h"
-#include "classlib/messagebox.h"
 #include "ui/control_tags.h"
 #include "ui/cwinapp.h"
-#include "ui/exception_report.h"
 #include "ui/icon_image.h"
 #include "ui/paint_target.h"
 #include "ui/qt_text.h"
@@ -24,26 +19,6 @@ CWnd::CWnd() = default;
 CWnd::~CWnd() {
   if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
   delete m_hWnd;
-}
-
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  try {
-    return WindowProc(message, wParam, lParam);
-  } catch (...) {
-    ReportException(std::current_exception());
-    return 0;
-  }
-}
-
-const MessageMap* CWnd::ThisMessageMap() {
-  static const MessageMap map{CCmdTarget::ThisMessageMap(), {}};
-  return &map;
-}
-
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (Dispatch(message, wParam, lParam, result)) return result;
-  return DefWindowProc(message, wParam, lParam);
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -94,10 +69,6 @@ void CWnd::GetClientRect(RECT* rect) const {
   *rect = RECT{0, 0, m_hWnd ? m_hWnd->width() : 0, m_hWnd ? m_hWnd->height() : 0};
 }
 
-HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
-  return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
-}
-
 HWND CWnd::GetDlgItem(int id) const {
   if (!m_hWnd) return nullptr;
   for (QWidget* child : m_hWnd->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -123,11 +94,3 @@ void CWnd::SetDlgItemText(int id, const CString& text) {
   else if (auto* label = qobject_cast<QLabel*>(item)) label->setText(ToQString(text));
   else if (auto* group = qobject_cast<QGroupBox*>(item)) group->setTitle(ToQString(text));
 }
-
-BOOL CWnd::UpdateData(BOOL saveAndValidate) {
-  CDataExchange dx(this, saveAndValidate);
-  DoDataExchange(&dx);
-  return TRUE;
-}
-
-void CWnd::DoDataExchange(CDataExchange*) {}

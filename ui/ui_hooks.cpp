@@ -1,3 +1,5 @@
+// Qt: the desktop calls behind the contact points; their replacement by tests is
+// portable (ui_hooks_common.cpp).
 #include "ui/ui_hooks.h"
 
 #include <QDesktopServices>
@@ -10,37 +12,9 @@
 #include "ui/cwnd.h"
 #include "ui/file_filter.h"
 #include "ui/qt_text.h"
+#include "ui/system_desktop.h"
 
 namespace {
-
-MessageBoxPresenter g_messageBox;
-FileDialogPresenter g_fileDialog;
-FolderOpener g_folderOpener;
-SocketStartup g_socketStartup;
-
-template <typename F>
-F Replace(F& slot, F value) {
-  F previous = std::move(slot);
-  slot = std::move(value);
-  return previous;
-}
-
-int QtMessageBox(const MessageBoxRequest& request) {
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  switch (request.icon) {
-    case MessageBoxIcon::Information: icon = QMessageBox::Information; break;
-    case MessageBoxIcon::Warning: icon = QMessageBox::Warning; break;
-    case MessageBoxIcon::Critical: icon = QMessageBox::Critical; break;
-    case MessageBoxIcon::Question: icon = QMessageBox::Question; break;
-    case MessageBoxIcon::None: break;
-  }
-  QWidget* owner = request.owner ? request.owner->GetSafeHwnd() : nullptr;
-  QMessageBox box(icon, ToQString(request.caption), ToQString(request.text), QMessageBox::Ok, owner);
-  box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(request.applicationModal || !owner ? Qt::ApplicationModal : Qt::WindowModal);
-  box.exec();
-  return IDOK;
-}
 
 // Qt's file dialog reads and, when it closes, writes its history of folders in the
 // user's settings of Qt itself, and offers no way to stop it. The tool keeps nothing
@@ -57,7 +31,26 @@ void KeepNoDialogState() {
   static_cast<void>(once);
 }
 
-FileDialogAnswer QtFileDialog(const FileDialogRequest& request) {
+}  // namespace
+
+int SystemMessageBox(const MessageBoxRequest& request) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (request.icon) {
+    case MessageBoxIcon::Information: icon = QMessageBox::Information; break;
+    case MessageBoxIcon::Warning: icon = QMessageBox::Warning; break;
+    case MessageBoxIcon::Critical: icon = QMessageBox::Critical; break;
+    case MessageBoxIcon::Question: icon = QMessageBox::Question; break;
+    case MessageBoxIcon::None: break;
+  }
+  QWidget* owner = request.owner ? request.owner->GetSafeHwnd() : nullptr;
+  QMessageBox box(icon, ToQString(request.caption), ToQString(request.text), QMessageBox::Ok, owner);
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(request.applicationModal || !owner ? Qt::ApplicationModal : Qt::WindowModal);
+  box.exec();
+  return IDOK;
+}
+
+FileDialogAnswer SystemFileDialog(const FileDialogRequest& request) {
   KeepNoDialogState();
   QWidget* owner = request.owner ? request.owner->GetSafeHwnd() : nullptr;
   QFileDialog dialog(owner, request.save ? QStringLiteral("Save As") : QStringLiteral("Open"));
@@ -83,28 +76,12 @@ FileDialogAnswer QtFileDialog(const FileDialogRequest& request) {
   return {true, FromQString(QDir::toNativeSeparators(chosen.first()))};
 }
 
-}  // namespace
-
-MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) { return Replace(g_messageBox, std::move(presenter)); }
-FileDialogPresenter SetFileDialogPresenter(FileDialogPresenter presenter) { return Replace(g_fileDialog, std::move(presenter)); }
-FolderOpener SetFolderOpener(FolderOpener opener) { return Replace(g_folderOpener, std::move(opener)); }
-SocketStartup SetSocketStartup(SocketStartup startup) { return Replace(g_socketStartup, std::move(startup)); }
-
-int PresentMessageBox(const MessageBoxRequest& request) {
-  return g_messageBox ? g_messageBox(request) : QtMessageBox(request);
-}
-
-FileDialogAnswer PresentFileDialog(const FileDialogRequest& request) {
-  return g_fileDialog ? g_fileDialog(request) : QtFileDialog(request);
-}
-
-bool OpenInFileManager(const CString& path) {
-  if (g_folderOpener) return g_folderOpener(path);
+bool SystemOpenInFileManager(const CString& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)));
 }
 
 // Sockets need no start-up on this system.
-bool StartSockets() { return g_socketStartup ? g_socketStartup() : true; }
+bool SystemStartSockets() { return true; }
 
 CString SystemInitialFolder(const char16_t* folder) {
   return LocalInitialFolder(folder ? CString(folder) : CString(), FromQString(QDir::homePath()));

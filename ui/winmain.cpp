@@ -5,34 +5,18 @@
 
 #include "classlib/messagebox.h"
 #include "ui/cwinapp.h"
-#include "ui/cwnd.h"
 #include "ui/font_warmup.h"
 #include "ui/qt_text.h"
-#include "ui/ui_hooks.h"
+#include "ui/system_desktop.h"
 
 namespace {
 
 QApplication* g_qtApp = nullptr;
 
-/// The real message box: one OK button, the icon the type asks for (an OK box that
-/// names none shows the exclamation icon), the application title as caption, owned
-/// by the main window once it exists.
+/// The real message box (PresentApplicationMessageBox); before there is an
+/// application title, the program's name is the caption.
 int WindowMessageBox(const CString& text, UINT type, UINT /*helpId*/) {
-  MessageBoxRequest request;
-  request.text = text;
-  request.type = type;
-  CWinApp* app = AfxGetApp();
-  request.caption = app && app->m_pszAppName ? CString(app->m_pszAppName) : FromQString(QCoreApplication::applicationName());
-  switch (type & MB_ICONMASK) {
-    case MB_ICONSTOP: request.icon = MessageBoxIcon::Critical; break;
-    case MB_ICONQUESTION: request.icon = MessageBoxIcon::Question; break;
-    case MB_ICONASTERISK: request.icon = MessageBoxIcon::Information; break;
-    default: request.icon = MessageBoxIcon::Warning; break;
-  }
-  request.applicationModal = (type & MB_SYSTEMMODAL) != 0;
-  CWnd* main = AfxGetMainWnd();
-  request.owner = main && main->GetSafeHwnd() ? main : nullptr;
-  return PresentMessageBox(request);
+  return PresentApplicationMessageBox(text, type, FromQString(QCoreApplication::applicationName()));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "ui/cwnd.h"
 
 #include "ui/cwinapp.h"
-#include "ui/exception_report.h"
 #include "ui/win32/default_handling.h"
 #include "ui/win32/win32_calls.h"
 
@@ -19,26 +18,6 @@ CWnd::CWnd() = default;
 // The dialog manager owns the window and destroys it with EndDialog.
 CWnd::~CWnd() {
   if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
-}
-
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  try {
-    return WindowProc(message, wParam, lParam);
-  } catch (...) {
-    ReportException(std::current_exception());
-    return 0;
-  }
-}
-
-const MessageMap* CWnd::ThisMessageMap() {
-  static const MessageMap map{CCmdTarget::ThisMessageMap(), {}};
-  return &map;
-}
-
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (Dispatch(message, wParam, lParam, result)) return result;
-  return DefWindowProc(message, wParam, lParam);
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -80,10 +59,6 @@ void CWnd::GetClientRect(RECT* rect) const {
   *rect = RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
 }
 
-HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
-  return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
-}
-
 HWND CWnd::GetDlgItem(int id) const {
   return m_hWnd ? static_cast<HWND>(win32::DialogItem(m_hWnd, id)) : nullptr;
 }
@@ -96,11 +71,3 @@ CString CWnd::GetDlgItemText(int id) const {
 void CWnd::SetDlgItemText(int id, const CString& text) {
   if (HWND item = GetDlgItem(id)) win32::SetText(item, std::u16string(text.c_str(), text.GetLength()));
 }
-
-BOOL CWnd::UpdateData(BOOL saveAndValidate) {
-  CDataExchange dx(this, saveAndValidate);
-  DoDataExchange(&dx);
-  return TRUE;
-}
-
-void CWnd::DoDataExchange(CDataExchange*) {}

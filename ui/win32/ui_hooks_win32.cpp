@@ -3,21 +3,10 @@
 #include "ui/ui_hooks.h"
 
 #include "ui/cwnd.h"
+#include "ui/system_desktop.h"
 #include "ui/win32/win32_calls.h"
 
 namespace {
-
-MessageBoxPresenter g_messageBox;
-FileDialogPresenter g_fileDialog;
-FolderOpener g_folderOpener;
-SocketStartup g_socketStartup;
-
-template <typename F>
-F Replace(F& slot, F value) {
-  F previous = std::move(slot);
-  slot = std::move(value);
-  return previous;
-}
 
 UINT IconBits(MessageBoxIcon icon) {
   switch (icon) {
@@ -29,6 +18,8 @@ UINT IconBits(MessageBoxIcon icon) {
   }
   return 0;
 }
+
+}  // namespace
 
 int SystemMessageBox(const MessageBoxRequest& request) {
   UINT type = (request.type & ~(MB_ICONMASK | MB_SYSTEMMODAL)) | IconBits(request.icon);
@@ -56,27 +47,9 @@ FileDialogAnswer SystemFileDialog(const FileDialogRequest& request) {
   return {true, CString(path)};
 }
 
-}  // namespace
+bool SystemOpenInFileManager(const CString& path) { return win32::OpenWithShell(u"open", path.str(), SW_SHOW) > 32; }
 
-MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) { return Replace(g_messageBox, std::move(presenter)); }
-FileDialogPresenter SetFileDialogPresenter(FileDialogPresenter presenter) { return Replace(g_fileDialog, std::move(presenter)); }
-FolderOpener SetFolderOpener(FolderOpener opener) { return Replace(g_folderOpener, std::move(opener)); }
-SocketStartup SetSocketStartup(SocketStartup startup) { return Replace(g_socketStartup, std::move(startup)); }
-
-int PresentMessageBox(const MessageBoxRequest& request) {
-  return g_messageBox ? g_messageBox(request) : SystemMessageBox(request);
-}
-
-FileDialogAnswer PresentFileDialog(const FileDialogRequest& request) {
-  return g_fileDialog ? g_fileDialog(request) : SystemFileDialog(request);
-}
-
-bool OpenInFileManager(const CString& path) {
-  if (g_folderOpener) return g_folderOpener(path);
-  return win32::OpenWithShell(u"open", path.str(), SW_SHOW) > 32;
-}
-
-bool StartSockets() { return g_socketStartup ? g_socketStartup() : win32::StartSockets11(); }
+bool SystemStartSockets() { return win32::StartSockets11(); }
 
 // Drive letters mean something here: the folder goes to the system as it is.
 CString SystemInitialFolder(const char16_t* folder) { return folder ? CString(folder) : CString(); }
