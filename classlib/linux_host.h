@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,27 +13,62 @@
 #include "classlib/platform.h"
 #include "classlib/types.h"
 
-/// One link-layer interface as the interface list reports it.
+/// One link-layer interface: what the link dump of the caller's own network
+/// namespace says of it, with the gaps older kernels leave filled from ethtool and
+/// sysfs.
 struct LinkEntry {
   std::string name;
   DWORD index = 0;
-  bool loopback = false;
-  std::vector<BYTE> address;  // the hardware address; empty when it has none
+  unsigned type = 0;          // ARPHRD_*
+  unsigned flags = 0;         // IFF_*
+  std::vector<BYTE> address;  // the current hardware address; empty when it has none
+  std::vector<BYTE> permanentAddress;  // the one the hardware reports; empty when unknown or none
+  std::string kind;           // the kind a software link was made as ("bridge", "veth", "tun"); mostly empty for devices
+  bool stacked = false;       // built over another link (vlan, macvlan, the far end of a veth)
+  bool port = false;          // enslaved to a bridge or bond
+  std::string parentDevice;   // the device behind it ("0000:03:00.0"); empty when none is known
+  std::string parentBus;      // that device's bus ("pci", "usb")
+  bool wireless = false;
 };
 
-/// True when sysRoot/class/net/NAME/device exists as a link (dangling or not): the
-/// interface is backed by a device, not made up by software (bridge, veth, tun, ifb).
-bool HasDeviceLink(const std::filesystem::path& sysRoot, const std::string& name);
+/// The links of a dump answered to RTM_GETLINK: the netlink messages as received,
+/// one buffer after the other. Messages other than RTM_NEWLINK are skipped, the dump
+/// ends at NLMSG_DONE. Gives nullopt, with why saying so, for an error message or a
+/// truncated or malformed message; a dump the kernel marked as interrupted also
+/// gives nullopt (why "interrupted"), to be asked again.
+std::optional<std::vector<LinkEntry>> ParseLinkDump(std::span<const BYTE> bytes, std::string& why);
 
-/// The adapters to report, in reporting order: loopback interfaces and those whose
-/// hardware address is empty or all zeros are left out; those with a device link
-/// under sysRoot come first, then the rest, each group by interface index.
-std::vector<LinkEntry> RankAdapters(std::vector<LinkEntry> links, const std::filesystem::path& sysRoot);
+/// Fills what the dump left out from sysRoot/class/net/NAME, but only when that
+/// entry's ifindex and address are the link's own: a sysfs mounted for another
+/// network namespace may hold a different link of the same name. From there the
+/// device behind the link and its bus (when the dump named none), and whether it is
+/// wireless. Gives whether the entry matched.
+bool FillFromSysfs(const std::filesystem::path& sysRoot, LinkEntry& link);
+
+/// The address a request carries for the link: the permanent one when the hardware
+/// reports one that is not all zeros, else the current one.
+const std::vector<BYTE>& SentAddress(const LinkEntry& link);
+
+/// The adapters in reporting order, and why the first one comes first.
+struct AdapterRanking {
+  std::vector<LinkEntry> adapters;
+  AdapterChoice choice;
+};
+
+/// Orders the links by what they are, never by interface index or up/down state:
+/// device-backed links before software ones (bridges, veth, tun/tap, wireguard,
+/// bonds, VLANs and every link built over another); among devices built-in buses
+/// (pci, platform, virtio, ...) before removable ones (usb, ...), then wired before
+/// wireless, then by the device's bus path; among software links those standing alone,
+/// then bridges and their ports, then tunnels. Ties go by the address sent, then by
+/// name. Loopback links and those whose address sent is empty or all zeros are left
+/// out. The choice names the first adapter and gives each other link one reason.
+AdapterRanking RankAdapters(std::vector<LinkEntry> links);
 
 /// The adapter list protocol over a ready list. No adapters: ERROR_NO_DATA. size
 /// below one record per adapter, or no buffer: size set to that and
 /// ERROR_BUFFER_OVERFLOW, buffer untouched. Otherwise writes the records from the start of buffer and gives
-/// ERROR_SUCCESS; addresses longer than 8 bytes keep their first 8.
+/// ERROR_SUCCESS; each record carries the address sent, cut to its first 8 bytes.
 DWORD WriteAdapterList(const std::vector<LinkEntry>& adapters, void* buffer, DWORD& size);
 
 /// Kernel version numbers from a release text such as "6.1.0-28-amd64" (6, 1, 0):

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "classlib/cstring.h"
 #include "classlib/types.h"
 
@@ -35,6 +39,18 @@ struct IP_ADAPTER_INFO {
   char AdapterName[MAX_ADAPTER_NAME_LENGTH];  // NUL-terminated, cut to fit
   UINT AddressLength;                         // bytes of Address in use, at most 8
   BYTE Address[MAX_ADAPTER_ADDRESS_LENGTH];
+};
+
+/// Which link the adapter list put first and why, and one reason for every other
+/// link the system has. Names and reasons are UTF-8.
+struct AdapterChoice {
+  struct PassedOver {
+    std::string name;
+    std::string reason;  // "wireless, after a wired one"
+  };
+  std::string chosen;  // empty when no link qualifies
+  std::string reason;  // what the chosen link is: "wired, pci 0000:03:00.0, permanent address"
+  std::vector<PassedOver> passedOver;
 };
 
 /// Physical memory in bytes; a size that does not fit in 32 bits reads 0xFFFFFFFF.
@@ -91,6 +107,10 @@ class Platform {
   /// volume serial, no operating-system name), in the system's words; empty when the
   /// last call gave no reason. Each call replaces it.
   virtual CString LastErrorText() { return {}; }
+
+  /// How the last GetAdaptersInfo call ordered the adapters, where the platform ranks
+  /// them itself; nullopt where it lists them as the system gives them.
+  virtual std::optional<AdapterChoice> LastAdapterChoice() { return std::nullopt; }
 
   /// The platform in force: the one installed last, else the build's own.
   static Platform& Current();

@@ -1,16 +1,23 @@
 // Linux implementation of the platform operations (x86 CPUID where the processor has it).
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
+#include <linux/ethtool.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sockios.h>
 #include <net/if.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "classlib/linux_host.h"
 #include "classlib/platform.h"
@@ -23,6 +30,101 @@ namespace {
 
 // The folder of the system's shared libraries stands in for the Windows system directory.
 constexpr char16_t kSystemDirectory[] = u"/usr/lib";
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+// One RTM_GETLINK dump of the caller's own network namespace, as received.
+std::optional<std::vector<BYTE>> DumpLinks(std::string& why) {
+  const FileDescriptor fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+  if (fd.get() < 0) {
+    why = std::string("the link list cannot be asked for: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct {
+    nlmsghdr header;
+    ifinfomsg info;
+  } request{};
+  request.header.nlmsg_len = sizeof request;
+  request.header.nlmsg_type = RTM_GETLINK;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.header.nlmsg_seq = 1;
+  request.info.ifi_family = AF_UNSPEC;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0) {
+    why = std::string("the link list cannot be asked for: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<BYTE> dump;
+  std::vector<BYTE> chunk(64 * 1024);
+  for (;;) {
+    const ssize_t n = ::recv(fd.get(), chunk.data(), chunk.size(), MSG_TRUNC);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::string("the link list cannot be read: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (static_cast<size_t>(n) > chunk.size()) {
+      why = "the link list came in a message larger than the reader takes";
+      return std::nullopt;
+    }
+    dump.insert(dump.end(), chunk.begin(), chunk.begin() + n);
+    // The dump ends with NLMSG_DONE or an error, each the last message of its datagram.
+    size_t offset = 0;
+    bool last = n == 0;
+    while (offset + sizeof(nlmsghdr) <= static_cast<size_t>(n)) {
+      nlmsghdr header;
+      std::memcpy(&header, chunk.data() + offset, sizeof header);
+      if (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR) last = true;
+      if (header.nlmsg_len < sizeof header) break;
+      offset += NLMSG_ALIGN(header.nlmsg_len);
+    }
+    if (last) return dump;
+  }
+}
+
+// The links of the caller's network namespace; a dump that links changing under it
+// interrupted is asked again, a few times.
+std::optional<std::vector<LinkEntry>> ReadLinks(std::string& why) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const auto dump = DumpLinks(why);
+    if (!dump) return std::nullopt;
+    auto links = ParseLinkDump(*dump, why);
+    if (links || why != "interrupted") return links;
+  }
+  why = "the link list kept changing while it was read";
+  return std::nullopt;
+}
+
+// The permanent address through ethtool, for kernels whose dump does not carry it
+// (before 5.6); allowed without privileges. Empty when there is none.
+std::vector<BYTE> EthtoolPermanentAddress(const std::string& name) {
+  if (name.size() >= IFNAMSIZ) return {};
+  const FileDescriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return {};
+  constexpr unsigned kMaxAddress = 32;
+  alignas(ethtool_perm_addr) BYTE storage[sizeof(ethtool_perm_addr) + kMaxAddress] = {};
+  auto* request = reinterpret_cast<ethtool_perm_addr*>(storage);
+  request->cmd = ETHTOOL_GPERMADDR;
+  request->size = kMaxAddress;
+  ifreq ifr{};
+  std::memcpy(ifr.ifr_name, name.data(), name.size());
+  ifr.ifr_data = reinterpret_cast<char*>(request);
+  if (::ioctl(fd.get(), SIOCETHTOOL, &ifr) != 0 || request->size > kMaxAddress) return {};
+  return std::vector<BYTE>(request->data, request->data + request->size);
+}
 
 class LinuxPlatform final : public Platform {
  public:
@@ -40,27 +142,21 @@ class LinuxPlatform final : public Platform {
 
   DWORD GetAdaptersInfo(void* buffer, DWORD& size) override {
     m_lastError.clear();
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) {
-      m_lastError = std::string("the interface list cannot be read: ") + std::strerror(errno);
-      return ERROR_GEN_FAILURE;
+    m_lastChoice.reset();
+    auto links = ReadLinks(m_lastError);
+    if (!links) return ERROR_GEN_FAILURE;
+    for (LinkEntry& link : *links) {
+      FillFromSysfs("/sys", link);
+      if (link.permanentAddress.empty() && !link.parentDevice.empty()) {
+        link.permanentAddress = EthtoolPermanentAddress(link.name);
+      }
     }
-    std::vector<LinkEntry> links;
-    for (const ifaddrs* ifa = list; ifa; ifa = ifa->ifa_next) {
-      if (!ifa->ifa_addr || ifa->ifa_addr->sa_family != AF_PACKET) continue;
-      sockaddr_ll ll;
-      std::memcpy(&ll, ifa->ifa_addr, sizeof ll);
-      LinkEntry link;
-      link.name = ifa->ifa_name;
-      link.index = static_cast<DWORD>(ll.sll_ifindex);
-      link.loopback = (ifa->ifa_flags & IFF_LOOPBACK) != 0;
-      const size_t length = std::min<size_t>(ll.sll_halen, sizeof ll.sll_addr);
-      link.address.assign(ll.sll_addr, ll.sll_addr + length);
-      links.push_back(std::move(link));
-    }
-    freeifaddrs(list);
-    return WriteAdapterList(RankAdapters(std::move(links), "/sys"), buffer, size);
+    AdapterRanking ranking = RankAdapters(std::move(*links));
+    m_lastChoice = std::move(ranking.choice);
+    return WriteAdapterList(ranking.adapters, buffer, size);
   }
+
+  std::optional<AdapterChoice> LastAdapterChoice() override { return m_lastChoice; }
 
   UINT GetSystemDirectory(char16_t* buffer, UINT size) override {
     constexpr auto length = static_cast<UINT>(std::size(kSystemDirectory) - 1);
@@ -120,6 +216,7 @@ class LinuxPlatform final : public Platform {
 
  private:
   std::string m_lastError;
+  std::optional<AdapterChoice> m_lastChoice;
 };
 
 }  // namespace

@@ -98,7 +98,7 @@ void WriteQuoted(std::ostream& out, const CString& value, const NonceSource& non
 }
 
 void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string* file, const NonceSource& nonces,
-                     const std::vector<MissingItem>* missing) {
+                     const std::vector<MissingItem>* missing, const AdapterChoice* adapter) {
   // The compact form nlohmann's dump gives for the same document, keys in this order.
   auto quote = [&](const CString& text) { WriteQuoted(out, text, nonces); };
   out << "{\"file\":";
@@ -127,6 +127,25 @@ void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string
   quote(tag.m_strName);
   out << ",\"company\":";
   quote(tag.m_strCompany);
+  if (adapter) {
+    out << ",\"adapter\":{\"name\":";
+    if (adapter->chosen.empty()) {
+      out << "null";
+    } else {
+      quote(CString::FromUtf8(adapter->chosen));
+    }
+    out << ",\"reason\":";
+    quote(CString::FromUtf8(adapter->reason));
+    out << ",\"passed_over\":[";
+    for (size_t i = 0; i < adapter->passedOver.size(); ++i) {
+      out << (i ? "," : "") << "{\"name\":";
+      quote(CString::FromUtf8(adapter->passedOver[i].name));
+      out << ",\"reason\":";
+      quote(CString::FromUtf8(adapter->passedOver[i].reason));
+      out << '}';
+    }
+    out << "]}";
+  }
   if (missing) {
     out << ",\"missing\":[";
     for (size_t i = 0; i < missing->size(); ++i) {
@@ -160,7 +179,7 @@ std::string ErrorJson(const std::string& file, const std::string& reason) {
 }
 
 void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::string* file, const NonceSource& nonces,
-                        const std::vector<MissingItem>* missing) {
+                        const std::vector<MissingItem>* missing, const AdapterChoice* adapter) {
   auto line = [&](const char* label, const auto& value) { out << label << ": " << value << '\n'; };
   auto quoted = [&](const char* label, const CString& value) {
     out << label << ": ";
@@ -188,6 +207,14 @@ void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::str
     out << "system description line " << i + 1 << ": ";
     WriteQuoted(out, tag.m_astrSystemInfo[i], nonces);
     out << '\n';
+  }
+  if (adapter) {
+    if (adapter->chosen.empty()) {
+      line("adapter", "(none)");
+    } else {
+      quoted("adapter", CString::FromUtf8(adapter->chosen + ", " + adapter->reason));
+    }
+    for (const auto& passed : adapter->passedOver) quoted("passed over", CString::FromUtf8(passed.name + ": " + passed.reason));
   }
   if (missing) {
     for (const MissingItem& item : *missing) quoted(("missing " + item.item).c_str(), item.reason);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "classlib/cstring.h"
+#include "classlib/platform.h"
 #include "machine/machine_tag.h"
 #include "machine/probes.h"
 
@@ -54,9 +55,12 @@ void WriteQuoted(std::ostream& out, const CString& text, const NonceSource& nonc
 /// null), "tag_word", the four items with their stored flags, "name" and "company".
 /// Written field by field, so that the memory it takes stays that of one text piece,
 /// however many lines the record holds.
+/// With adapter given, a member "adapter" follows the items: {"name":.. (null when
+/// none qualifies),"reason":..,"passed_over":[{"name":..,"reason":..}]}.
 /// With missing given, a last member "missing" lists them: [{"item":..,"reason":..}].
 void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string* file,
-                     const NonceSource& nonces = RandomNonce, const std::vector<MissingItem>* missing = nullptr);
+                     const NonceSource& nonces = RandomNonce, const std::vector<MissingItem>* missing = nullptr,
+                     const AdapterChoice* adapter = nullptr);
 std::string RecordJson(const MachineTag& tag, const std::string* file, const NonceSource& nonces = RandomNonce);
 
 /// {"file": file, "error": reason} on one line.
@@ -65,7 +69,11 @@ std::string ErrorJson(const std::string& file, const std::string& reason);
 /// Every field of the record on a line of its own, in stored order, texts quoted as
 /// JSON strings. The first line names the file, or says the record comes from this
 /// machine when file is null. Written line by line, as WriteRecordJson.
-/// With missing given, a line "missing ITEM: REASON" follows for each, the reason quoted.
+/// With adapter given, the items are followed by a line "adapter: NAME, REASON" (or
+/// "adapter: (none)") and a line "passed over: NAME: REASON" for each other link,
+/// the texts quoted. With missing given, a line "missing ITEM: REASON" follows for
+/// each, the reason quoted.
 void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::string* file,
-                        const NonceSource& nonces = RandomNonce, const std::vector<MissingItem>* missing = nullptr);
+                        const NonceSource& nonces = RandomNonce, const std::vector<MissingItem>* missing = nullptr,
+                        const AdapterChoice* adapter = nullptr);
 std::string RecordListing(const MachineTag& tag, const std::string* file, const NonceSource& nonces = RandomNonce);

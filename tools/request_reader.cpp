@@ -16,6 +16,7 @@
 #include "archive/request_codec.h"
 #include "archive/request_key.h"
 #include "classlib/exceptions.h"
+#include "classlib/platform.h"
 #include "talvenor_version.h"
 #include "tools/heap_budget.h"
 #include "tools/record_output.h"
@@ -84,14 +85,15 @@ std::string WriteErrorReason() {
 
 // Writes the record and flushes it. Gives false with reason when out failed.
 bool PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool first, std::ostream& out,
-                 std::string& reason, const std::vector<MissingItem>* missing = nullptr) {
+                 std::string& reason, const std::vector<MissingItem>* missing = nullptr,
+                 const AdapterChoice* adapter = nullptr) {
   errno = 0;
   if (json) {
-    WriteRecordJson(out, tag, file, RandomNonce, missing);
+    WriteRecordJson(out, tag, file, RandomNonce, missing, adapter);
     out << '\n';
   } else {
     if (!first) out << '\n';
-    WriteRecordListing(out, tag, file, RandomNonce, missing);
+    WriteRecordListing(out, tag, file, RandomNonce, missing, adapter);
   }
   out.flush();
   if (out) return true;
@@ -167,8 +169,10 @@ int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
     wanted.m_bVolumeSerial = 1;
     MachineTag tag;
     tag.Collect(wanted);
+    // Asked before ExplainMissingItems, which may ask for the adapter list again.
+    const std::optional<AdapterChoice> adapter = Platform::Current().LastAdapterChoice();
     const std::vector<MissingItem> missing = ExplainMissingItems(tag);
-    if (PrintRecord(tag, nullptr, json, true, out, reason, &missing)) return 0;
+    if (PrintRecord(tag, nullptr, json, true, out, reason, &missing, adapter ? &*adapter : nullptr)) return 0;
   } catch (const CException& e) {
     reason = "this machine cannot be described: " + ExceptionText(e);
   } catch (const std::bad_alloc&) {
