@@ -80,6 +80,8 @@ std::optional<LinkEntry> ParseLinkMessage(std::span<const BYTE> body) {
   link.index = static_cast<DWORD>(info.ifi_index);
   link.type = info.ifi_type;
   link.flags = info.ifi_flags;
+  std::optional<uint32_t> below;
+  bool belowElsewhere = false;
   const bool ok = ForEachAttribute(body.subspan(NLMSG_ALIGN(sizeof(ifinfomsg))), [&](unsigned type, auto payload) {
     switch (type) {
       case IFLA_IFNAME: link.name = AttributeText(payload); break;
@@ -89,9 +91,9 @@ std::optional<LinkEntry> ParseLinkMessage(std::span<const BYTE> body) {
       case IFLA_PARENT_DEV_BUS_NAME: link.parentBus = AttributeText(payload); break;
       case IFLA_MASTER: link.port = true; break;
       case IFLA_LINK:
-        // The kernel names the link below only when it is another one.
-        if (payload.size() >= 4 && ReadAt<uint32_t>(payload, 0) != link.index) link.stacked = true;
+        if (payload.size() >= 4) below = ReadAt<uint32_t>(payload, 0);
         break;
+      case IFLA_LINK_NETNSID: belowElsewhere = true; break;
       case IFLA_LINKINFO:
         ForEachAttribute(payload, [&](unsigned inner, auto value) {
           if (inner == IFLA_INFO_KIND) link.kind = AttributeText(value);
@@ -101,6 +103,9 @@ std::optional<LinkEntry> ParseLinkMessage(std::span<const BYTE> body) {
     }
   });
   if (!ok) return std::nullopt;
+  // The kernel names the link below only when it is another one; that of a veth may
+  // be in another namespace, under the same index.
+  link.stacked = below && (*below != link.index || belowElsewhere);
   return link;
 }
 
