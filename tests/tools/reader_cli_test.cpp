@@ -463,16 +463,32 @@ TEST_F(ReaderCli, MachineDescribesThisMachineAndWritesNothing) {
     EXPECT_EQ(std::count(left.begin(), left.end(), item), absent ? 1 : 0) << item;
   }
 
+  // The adapter chosen, and one reason for each other link of this machine.
+  const json& adapter = record.at("adapter");
+  const size_t passed = adapter.at("passed_over").size();
+  EXPECT_EQ(adapter.at("name").is_null(), record.at("mac_address").at("flag") == 0) << adapter;
+  for (const json& entry : adapter.at("passed_over")) {
+    EXPECT_FALSE(entry.at("name").get<std::string>().empty()) << entry;
+    EXPECT_FALSE(entry.at("reason").get<std::string>().empty()) << entry;
+  }
+
   const Outcome listing = Run({"--machine"}, TALVENOR_READ_EXECUTABLE, cwd);
   EXPECT_EQ(listing.status, 0) << listing.err;
   EXPECT_TRUE(fs::is_empty(cwd));
   const auto listed = Lines(listing.out);
-  ASSERT_EQ(listed.size(), 16u + missing.size()) << listing.out;
+  ASSERT_EQ(listed.size(), 17u + passed + missing.size()) << listing.out;
   EXPECT_EQ(listed[0], "file: (this machine)");
   EXPECT_EQ(listed[12], "system description lines: 3");
+  if (adapter.at("name").is_null()) {
+    EXPECT_EQ(listed[16], "adapter: (none)");
+  } else {
+    EXPECT_EQ(listed[16], "adapter: " + json(adapter.at("name").get<std::string>() + ", " +
+                                             adapter.at("reason").get<std::string>()).dump());
+  }
+  for (size_t i = 0; i < passed; ++i) EXPECT_EQ(listed[17 + i].rfind("passed over: \"", 0), 0u) << listed[17 + i];
   for (size_t i = 0; i < missing.size(); ++i) {
-    EXPECT_EQ(listed[16 + i].rfind("missing " + missing[i].at("item").get<std::string>() + ": \"", 0), 0u)
-        << listed[16 + i];
+    EXPECT_EQ(listed[17 + passed + i].rfind("missing " + missing[i].at("item").get<std::string>() + ": \"", 0), 0u)
+        << listed[17 + passed + i];
   }
 }
 

@@ -113,4 +113,46 @@ TEST(MissingItems, FollowTheRecordInBothForms) {
   EXPECT_EQ(RecordJson(tag, nullptr).find("missing"), std::string::npos);
 }
 
+// The adapter follows the items, before what is missing; a link name is the
+// kernel's text and may hold control characters, so it goes quoted like every text.
+TEST(AdapterChoice, FollowsTheItemsInBothForms) {
+  MachineTag tag;
+  const std::vector<MissingItem> missing = {{"processor serial", u"none"}};
+  const AdapterChoice choice{"enp3s0",
+                             "wired, pci 0000:03:00.0, permanent address",
+                             {{"wlp2s0", "wireless, after a wired one"}, {"e\x1b[2J", "no hardware address"}}};
+  std::ostringstream text;
+  WriteRecordListing(text, tag, nullptr, RandomNonce, &missing, &choice);
+  const std::string listing = text.str();
+  EXPECT_EQ(listing.substr(listing.find("system description lines: 0\n")),
+            "system description lines: 0\n"
+            "adapter: \"enp3s0, wired, pci 0000:03:00.0, permanent address\"\n"
+            "passed over: \"wlp2s0: wireless, after a wired one\"\n"
+            "passed over: \"e\\u001b[2J: no hardware address\"\n"
+            "missing processor serial: \"none\"\n");
+
+  std::ostringstream json;
+  WriteRecordJson(json, tag, nullptr, RandomNonce, &missing, &choice);
+  const std::string object = json.str();
+  EXPECT_EQ(object.substr(object.find(",\"company\"")),
+            ",\"company\":\"\",\"adapter\":{\"name\":\"enp3s0\",\"reason\":\"wired, pci 0000:03:00.0, permanent "
+            "address\",\"passed_over\":[{\"name\":\"wlp2s0\",\"reason\":\"wireless, after a wired one\"},{\"name\":"
+            "\"e\\u001b[2J\",\"reason\":\"no hardware address\"}]},\"missing\":[{\"item\":\"processor serial\","
+            "\"reason\":\"none\"}]}");
+
+  // No link qualifies: the adapter is named as none, the links passed over still listed.
+  const AdapterChoice none{"", "", {{"lo", "loopback"}}};
+  std::ostringstream noneText;
+  WriteRecordListing(noneText, tag, nullptr, RandomNonce, nullptr, &none);
+  EXPECT_NE(noneText.str().find("system description lines: 0\nadapter: (none)\npassed over: \"lo: loopback\"\n"),
+            std::string::npos)
+      << noneText.str();
+  std::ostringstream noneJson;
+  WriteRecordJson(noneJson, tag, nullptr, RandomNonce, nullptr, &none);
+  EXPECT_NE(noneJson.str().find(",\"adapter\":{\"name\":null,\"reason\":\"\",\"passed_over\":[{\"name\":\"lo\","
+                                "\"reason\":\"loopback\"}]}}"),
+            std::string::npos)
+      << noneJson.str();
+}
+
 }  // namespace
