@@ -9,8 +9,9 @@ set -u
 reader=$1
 skip=77
 
-if [ "$(id -u)" != 0 ] || ! command -v ip >/dev/null 2>&1 || ! command -v nsenter >/dev/null 2>&1; then
-  echo "SKIP: network namespaces need root, ip(8) and nsenter(1) here"
+if [ "$(id -u)" != 0 ] || ! command -v ip >/dev/null 2>&1 || ! command -v nsenter >/dev/null 2>&1 ||
+  ! command -v setpriv >/dev/null 2>&1; then
+  echo "SKIP: network namespaces need root, ip(8), nsenter(1) and setpriv(1) here"
   exit $skip
 fi
 
@@ -39,12 +40,23 @@ fail() {
 }
 in_host() { ip -n "$host" "$@" || fail "ip -n $host $*"; }
 
+# An ordinary user, where that user can reach the reader.
+user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+ways="exec enter"
+if $user test -x "$reader" 2>/dev/null; then
+  ways="$ways user"
+else
+  echo "note: user 65534 cannot run $reader; the reader runs as root only"
+fi
+
 # The adapter --machine --json names, its address text and how many links it passed
-# over, as "NAME ADDRESS COUNT"; run through ip netns exec (its own sysfs) or nsenter
-# (the sysfs of the namespace the test started in, another one's).
+# over, as "NAME ADDRESS COUNT"; run through ip netns exec (its own sysfs), as root
+# and as an ordinary user, or nsenter (the sysfs of the namespace the test started
+# in, another one's).
 chosen() {
   case $1 in
     exec) out=$(ip netns exec "$host" "$reader" --machine --json) ;;
+    user) out=$(ip netns exec "$host" $user "$reader" --machine --json) ;;
     enter) out=$(nsenter --net="/run/netns/$host" "$reader" --machine --json) ;;
   esac || { fail "the reader failed ($1)"; return; }
   printf '%s' "$out" | python3 -c '
@@ -57,11 +69,11 @@ print(a["name"], r["mac_address"]["text"], len(a["passed_over"]))'
 links() { ip -n "$host" -o link show | wc -l; }
 
 # expect STEP NAME: the adapter is NAME with the first address, whichever sysfs the
-# reader sees, and every other link is passed over with a reason.
+# reader sees and whoever runs it, and every other link is passed over with a reason.
 expect() {
   step=$1
   want="$2 52-54-00-12-34-56 $(($(links) - 1))"
-  for way in exec enter; do
+  for way in $ways; do
     got=$(chosen $way)
     [ "$got" = "$want" ] || fail "$step ($way): got \"$got\", want \"$want\""
   done
