@@ -283,9 +283,9 @@ std::string HexAddress(const std::vector<BYTE>& bytes) {
 }
 
 std::string SoftwareText(const Ranked& r) {
-  std::string text = r.tier == 2 ? "a tunnel" : r.link.port ? "a port of a bridge or bond" : r.tier == 1 ? "a bridge"
-                                                                                                       : "software";
-  return r.link.kind.empty() ? text : text + " (" + r.link.kind + ")";
+  const char* what = r.tier == 2 ? "a tunnel" : r.link.port ? "a port of a bridge or bond" : r.tier == 1 ? "a bridge"
+                                                                                                        : "a software link";
+  return r.link.kind.empty() ? what : what + (" (" + r.link.kind + ")");
 }
 
 std::string DeviceText(const Ranked& r) {
@@ -295,7 +295,7 @@ std::string DeviceText(const Ranked& r) {
 
 std::string ChosenReason(const Ranked& r) {
   const bool permanent = !r.link.permanentAddress.empty() && !AllZero(r.link.permanentAddress);
-  return (r.device ? DeviceText(r) : SoftwareText(r) + " link") + (permanent ? ", permanent address" : ", current address");
+  return (r.device ? DeviceText(r) : SoftwareText(r)) + (permanent ? ", permanent address" : ", current address");
 }
 
 std::string PassedReason(const Ranked& r, const Ranked& chosen, int key) {

@@ -424,14 +424,14 @@ TEST(LinkDump, NamespaceOfSoftwareLinks) {
 
   const AdapterRanking ranking = RankAdapters(links);
   EXPECT_EQ(Names(ranking.adapters), (std::vector<std::string>{"eth0", "mv0", "docker0", "veth3f1a", "tap0"}));
-  EXPECT_EQ(ranking.choice.reason, "software (veth) link, current address");
+  EXPECT_EQ(ranking.choice.reason, "a software link (veth), current address");
   std::vector<std::pair<std::string, std::string>> passed;
   for (const auto& p : ranking.choice.passedOver) passed.emplace_back(p.name, p.reason);
   EXPECT_EQ(passed, (std::vector<std::pair<std::string, std::string>>{
                         {"mv0", "its address 8A-E4-91-C7-DA-4C comes after 52-54-00-12-34-56"},
-                        {"docker0", "a bridge (bridge), after software (veth)"},
-                        {"veth3f1a", "a port of a bridge or bond (veth), after software (veth)"},
-                        {"tap0", "a tunnel (tun), after software (veth)"},
+                        {"docker0", "a bridge (bridge), after a software link (veth)"},
+                        {"veth3f1a", "a port of a bridge or bond (veth), after a software link (veth)"},
+                        {"tap0", "a tunnel (tun), after a software link (veth)"},
                         {"lo", "loopback"},
                         {"wg0", "no hardware address"},
                     }));
@@ -491,7 +491,7 @@ TEST(LinkDump, OlderKernelTakesTheDeviceFromAMatchingSysfsEntry) {
   EXPECT_EQ(Named(links, "eth0").address, Mac("02:fc:00:00:00:01"));
 
   // Without sysfs nothing is known of the card: it is taken for a software link.
-  EXPECT_EQ(RankAdapters(links).choice.reason, "software link, current address");
+  EXPECT_EQ(RankAdapters(links).choice.reason, "a software link, current address");
 
   TempTree tree;
   tree.Interface("eth0", 4, "02:fc:00:00:00:01", "pci0000:00/0000:00:03.0/virtio2", "virtio");
@@ -600,7 +600,7 @@ TEST(Ranking, ByWhatTheHardwareIsNeverByIndex) {
        "wired, pci 0000:03:00.0, permanent address"},
       {"a usb card alone", {usb, docker0}, {"enx00e04c680001", "docker0"}, "wired, usb 1-2:1.0, permanent address"},
       {"container", {Loopback(), Software("eth0", 2, "veth", "02:42:ac:11:00:02", false, true)}, {"eth0"},
-       "software (veth) link, current address"},
+       "a software link (veth), current address"},
       {"nothing to send", {Loopback(), wg0, zeros}, {}, ""},
   };
   for (const Case& c : cases) {

@@ -118,7 +118,7 @@ expect "every link down" zz0
 
 # The listing names the adapter on its own line, and one line for each link passed over.
 listing=$(ip netns exec "$host" "$reader" --machine) || fail "the reader failed (listing)"
-printf '%s\n' "$listing" | grep -qx 'adapter: "zz0, software (veth) link, current address"' ||
+printf '%s\n' "$listing" | grep -qx 'adapter: "zz0, a software link (veth), current address"' ||
   fail "no adapter line in the listing: $listing"
 passed=$(printf '%s\n' "$listing" | grep -c '^passed over: "')
 [ "$passed" -eq $(($(links) - 1)) ] || fail "$passed links passed over in the listing, not $(($(links) - 1))"
