@@ -1,7 +1,11 @@
 #include "classlib/linux_host.h"
 
 #include <fcntl.h>
+#include <linux/ethtool.h>
+#include <linux/sockios.h>
 #include <net/if_arp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -201,6 +205,24 @@ bool FillFromSysfs(const std::filesystem::path& sysRoot, LinkEntry& link) {
   std::error_code ec;
   if (std::filesystem::exists(dir / "wireless", ec) || IsLink(dir / "phy80211")) link.wireless = true;
   return true;
+}
+
+std::vector<BYTE> EthtoolPermanentAddress(const std::string& name) {
+  if (name.empty() || name.size() >= IFNAMSIZ) return {};
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {};
+  constexpr unsigned kMaxAddress = 32;
+  alignas(ethtool_perm_addr) BYTE storage[sizeof(ethtool_perm_addr) + kMaxAddress] = {};
+  auto* request = reinterpret_cast<ethtool_perm_addr*>(storage);
+  request->cmd = ETHTOOL_GPERMADDR;
+  request->size = kMaxAddress;
+  ifreq ifr{};
+  std::memcpy(ifr.ifr_name, name.data(), name.size());
+  ifr.ifr_data = reinterpret_cast<char*>(request);
+  const int result = ::ioctl(fd, SIOCETHTOOL, &ifr);
+  ::close(fd);
+  if (result != 0 || request->size > kMaxAddress) return {};
+  return std::vector<BYTE>(request->data, request->data + request->size);
 }
 
 namespace {

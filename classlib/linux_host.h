@@ -45,6 +45,11 @@ std::optional<std::vector<LinkEntry>> ParseLinkDump(std::span<const BYTE> bytes,
 /// wireless. Gives whether the entry matched.
 bool FillFromSysfs(const std::filesystem::path& sysRoot, LinkEntry& link);
 
+/// The permanent address of the link named name through ETHTOOL_GPERMADDR, for
+/// kernels whose dump does not carry it (before 5.6); allowed without privileges.
+/// All zeros for a link that has none, empty when it cannot be asked.
+std::vector<BYTE> EthtoolPermanentAddress(const std::string& name);
+
 /// The address a request carries for the link: the permanent one when the hardware
 /// reports one that is not all zeros, else the current one.
 const std::vector<BYTE>& SentAddress(const LinkEntry& link);

@@ -1,10 +1,7 @@
 // Linux implementation of the platform operations (x86 CPUID where the processor has it).
-#include <linux/ethtool.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
-#include <linux/sockios.h>
 #include <net/if.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
@@ -108,23 +105,6 @@ std::optional<std::vector<LinkEntry>> ReadLinks(std::string& why) {
   return std::nullopt;
 }
 
-// The permanent address through ethtool, for kernels whose dump does not carry it
-// (before 5.6); allowed without privileges. Empty when there is none.
-std::vector<BYTE> EthtoolPermanentAddress(const std::string& name) {
-  if (name.size() >= IFNAMSIZ) return {};
-  const FileDescriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return {};
-  constexpr unsigned kMaxAddress = 32;
-  alignas(ethtool_perm_addr) BYTE storage[sizeof(ethtool_perm_addr) + kMaxAddress] = {};
-  auto* request = reinterpret_cast<ethtool_perm_addr*>(storage);
-  request->cmd = ETHTOOL_GPERMADDR;
-  request->size = kMaxAddress;
-  ifreq ifr{};
-  std::memcpy(ifr.ifr_name, name.data(), name.size());
-  ifr.ifr_data = reinterpret_cast<char*>(request);
-  if (::ioctl(fd.get(), SIOCETHTOOL, &ifr) != 0 || request->size > kMaxAddress) return {};
-  return std::vector<BYTE>(request->data, request->data + request->size);
-}
 
 class LinuxPlatform final : public Platform {
  public:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <regex>
 #include <vector>
 
+#include "classlib/linux_host.h"
 #include "classlib/platform.h"
 #include "machine/machine_tag.h"
 #include "tests/support/scoped_seams.h"
@@ -152,6 +154,33 @@ TEST(NativePlatform, SystemDirectoryIsCutToTheBuffer) {
   char16_t small[4];
   EXPECT_EQ(native.GetSystemDirectory(small, 4), 8u);
   EXPECT_EQ(std::u16string(small), u"/us");
+}
+
+// The permanent address through ethtool, which older kernels leave to it: a card
+// whose address was never changed (addr_assign_type 0) reports that address, a
+// software link none.
+TEST(NativePlatform, EthtoolGivesThePermanentAddress) {
+  std::error_code ec;
+  int cards = 0;
+  for (const auto& entry : fs::directory_iterator("/sys/class/net", ec)) {
+    const std::string name = entry.path().filename().string();
+    const std::vector<BYTE> permanent = EthtoolPermanentAddress(name);
+    std::string text;
+    for (BYTE b : permanent) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, text.empty() ? "%02x" : ":%02x", b);
+      text += hex;
+    }
+    const bool device = fs::is_symlink(fs::symlink_status(entry.path() / "device", ec));
+    if (device && ReadFirstLine(entry.path() / "addr_assign_type") == "0") {
+      EXPECT_EQ(text, ReadFirstLine(entry.path() / "address")) << name;
+      ++cards;
+    } else if (!device) {
+      EXPECT_EQ(text.find_first_not_of("0:"), std::string::npos) << name << ": " << text;
+    }
+  }
+  EXPECT_TRUE(EthtoolPermanentAddress("no-such-link").empty());
+  if (cards == 0) std::cout << "[  NOTE    ] no card with its own address here; only software links were asked\n";
 }
 
 TEST(NativePlatform, AdapterListAsksForRoomThenFills) {
