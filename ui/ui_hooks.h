@@ -40,6 +40,7 @@ struct FileDialogRequest {
   CString defaultExtension;
   std::vector<FileFilter> filters;
   int selectedFilter = 0;  // index into filters
+  DWORD filterIndex = 0;   // as the caller set it: from 1, 0 for the first pair
   bool confirmOverwrite = false;
   DWORD flags = 0;          // the OFN_* option bits the dialog runs with
   DWORD maxFile = MAX_PATH;  // room for the chosen path, its terminator included

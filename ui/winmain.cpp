@@ -6,6 +6,7 @@
 #include "classlib/messagebox.h"
 #include "ui/cwinapp.h"
 #include "ui/font_warmup.h"
+#include "ui/qt/window_system_qt.h"
 #include "ui/qt_text.h"
 #include "ui/system_desktop.h"
 
@@ -25,7 +26,7 @@ void AfxWinInit(int& argc, char** argv) {
   if (!QApplication::instance()) {
     // Reading the font configuration overlaps with connecting to the display.
     StartFontConfigurationLoad();
-    g_qtApp = new QApplication(argc, argv);
+    g_qtApp = StartQtApplication(argc, argv);
   }
   if (CWinApp* app = AfxGetApp(); app && app->m_strAppName.IsEmpty()) {
     app->m_strAppName = FromQString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());

@@ -3,6 +3,8 @@
 // opening, sockets) scripted through the layer's contact points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "classlib/file_system.h"
 #include "machine/machine_tag.h"
 #include "ui/afxwin.h"
+#include "tests/app/win32_window_probe.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/scoped_seams.h"
 #include "ui/ui_hooks.h"
@@ -73,7 +76,7 @@ struct Desktop {
 };
 
 /// A request dialog that runs its script once the dialog manager has made it, then
-/// closes itself with Cancel if the script left it open.
+/// closes itself with Cancel if the script left it open (unless it set keepOpen).
 class ScriptedDlg : public CTalvenorDlg {
  public:
   ScriptedDlg(const RequestKey& key, std::function<void(ScriptedDlg&)> script)
@@ -81,7 +84,7 @@ class ScriptedDlg : public CTalvenorDlg {
   BOOL OnInitDialog() override {
     const BOOL focus = CTalvenorDlg::OnInitDialog();
     m_script(*this);
-    if (GetSafeHwnd() && !ended) SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if (GetSafeHwnd() && !ended && !keepOpen) Close();
     return focus;
   }
   void Fill(const CString& name, const CString& company) {
@@ -90,7 +93,9 @@ class ScriptedDlg : public CTalvenorDlg {
   }
   /// Enter: the default button's command.
   void Save() { SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+  void Close() { SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
   bool ended = false;
+  bool keepOpen = false;
 
  protected:
   void OnOK() override {
@@ -323,6 +328,99 @@ TEST_F(Win32RequestDialog, StartUpProblemsShowOneMessageAndNoDialog) {
   EXPECT_EQ(desktop.boxes[0].icon, MessageBoxIcon::Warning);
   EXPECT_EQ(desktop.boxes[0].owner, nullptr);
   EXPECT_TRUE(desktop.fileDialogs.empty());
+}
+
+/// Whether a window's middle is the middle of area (each doubled, so that halving
+/// rounds away nothing) within the pixel that centring an odd size leaves over.
+testing::AssertionResult CentredIn(const win32probe::Place& window, const win32probe::Place& area) {
+  const long dx = (window.left + window.right) - (area.left + area.right);
+  const long dy = (window.top + window.bottom) - (area.top + area.bottom);
+  if (window.Width() > 0 && std::abs(dx) <= 2 && std::abs(dy) <= 2) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "window " << window.left << "," << window.top << " " << window.Width() << "x"
+                                     << window.Height() << " is off the middle of " << area.left << "," << area.top
+                                     << " " << area.Width() << "x" << area.Height() << " by " << dx / 2.0 << ","
+                                     << dy / 2.0;
+}
+
+TEST_F(Win32RequestDialog, TheDialogOpensCentredInTheWorkArea) {
+  win32probe::Place place;
+  win32probe::Place area;
+  ScriptedDlg dlg(TestKey(), [&](ScriptedDlg& d) {
+    d.keepOpen = true;
+    win32probe::WhenReady([&] {  // in the modal loop: the dialog shows
+      place = win32probe::WindowPlace(d.GetSafeHwnd());
+      area = win32probe::WorkArea(d.GetSafeHwnd());
+      d.Close();
+      return true;
+    });
+  });
+  EXPECT_EQ(Run(dlg), IDCANCEL);
+  EXPECT_TRUE(CentredIn(place, area));
+}
+
+TEST_F(Win32RequestDialog, TheRealSaveDialogOpensCentredOverTheRequestDialog) {
+  const FileDialogPresenter scripted = SetFileDialogPresenter({});  // the system's own dialog
+  win32probe::FileDialogRecorder call;
+  void* owner = nullptr;
+  win32probe::Place ownerPlace;
+  win32probe::Place savePlace;
+  win32probe::Place area;
+  ScriptedDlg dlg(TestKey(), [&](ScriptedDlg& d) {
+    d.keepOpen = true;
+    win32probe::WhenReady([&] {
+      owner = d.GetSafeHwnd();
+      d.Fill(u"Ann", u"Acme");
+      int tries = 0;
+      win32probe::WhenReady([&, tries]() mutable {  // in the save dialog's loop
+        void* save = win32probe::ShownWindowOwnedBy(owner);
+        if (!save) return ++tries > 200;
+        savePlace = win32probe::WindowPlace(save);
+        ownerPlace = win32probe::WindowPlace(owner);
+        area = win32probe::WorkArea(save);
+        win32probe::Cancel(save);
+        return true;
+      });
+      d.Save();
+      d.Close();
+      return true;
+    });
+  });
+  EXPECT_EQ(Run(dlg), IDCANCEL);
+  SetFileDialogPresenter(scripted);
+  // The record as the system received it: the first pair through index 0, the
+  // class library's own two flags, its hook, the request dialog as owner.
+  ASSERT_TRUE(win32probe::FileDialogRecorder::last.called);
+  EXPECT_EQ(win32probe::FileDialogRecorder::last.filterIndex, 0u);
+  EXPECT_EQ(win32probe::FileDialogRecorder::last.flags, static_cast<unsigned>(OFN_EXPLORER | OFN_ENABLEHOOK));
+  EXPECT_TRUE(win32probe::FileDialogRecorder::last.hook);
+  EXPECT_EQ(win32probe::FileDialogRecorder::last.owner, owner);
+  ASSERT_GT(savePlace.Width(), 0) << "no save dialog showed";
+  EXPECT_TRUE(CentredIn(savePlace, ownerPlace));
+  EXPECT_GE(savePlace.left, area.left);
+  EXPECT_GE(savePlace.top, area.top);
+  EXPECT_TRUE(desktop.boxes.empty());
+}
+
+TEST_F(Win32RequestDialog, TheMinimisedDialogSendsIconEraseToItsOwnWindow) {
+  bool iconic = false;
+  std::vector<unsigned> seen;
+  ScriptedDlg dlg(TestKey(), [&](ScriptedDlg& d) {
+    d.keepOpen = true;
+    win32probe::WhenReady([&] {
+      win32probe::Minimise(d.GetSafeHwnd());
+      iconic = d.IsIconic() != FALSE;
+      {
+        win32probe::MessageSpy spy(d.GetSafeHwnd());
+        d.SendMessage(WM_PAINT);
+        seen = spy.seen;
+      }
+      d.Close();
+      return true;
+    });
+  });
+  EXPECT_EQ(Run(dlg), IDCANCEL);
+  EXPECT_TRUE(iconic);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), static_cast<unsigned>(WM_ICONERASEBKGND)), seen.end());
 }
 
 TEST_F(Win32RequestDialog, TheRealSocketsStartAndTheTitleIsTheProgramName) {

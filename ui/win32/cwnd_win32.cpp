@@ -34,7 +34,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnPaint();
       return 0;
     case WM_ICONERASEBKGND:
-      return m_hWnd ? win32::DefaultDialogHandling(m_hWnd, message, wParam, lParam) : 0;
+      // To the window itself, so that its own message path sees it.
+      return m_hWnd ? win32::SendToWindow(m_hWnd, message, wParam, lParam) : 0;
     case WM_COMMAND:
       if (CWinApp* app = AfxGetApp()) {
         LRESULT result = 0;

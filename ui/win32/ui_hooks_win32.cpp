@@ -36,7 +36,7 @@ FileDialogAnswer SystemFileDialog(const FileDialogRequest& request) {
     ofn.filter += filter.description.str() + u'\0' + filter.patterns.str() + u'\0';
   }
   if (!ofn.filter.empty()) ofn.filter += u'\0';
-  ofn.filterIndex = static_cast<unsigned>(request.selectedFilter + 1);
+  ofn.filterIndex = request.filterIndex;
   ofn.fileName = request.fileName.str();
   ofn.initialFolder = request.initialFolder.str();
   ofn.defaultExtension = request.defaultExtension.str();
