@@ -3,7 +3,7 @@
 #include "ui/cwinapp.h"
 #include "ui/cwnd.h"
 #include "ui/file_filter.h"
-#include "ui/ui_hooks.h"
+#include "ui/desktop.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // Windows only: the system calls of the window layer, declared with standard types
 // so that the files that implement the layer's classes (which see the class
 // library's Windows-like names) never meet <windows.h>. Window, drawing surface and
-// icon handles pass as void*. win32_calls.cpp is the only file that includes
+// icon handles pass as void*. calls_win32.cpp is the only file that includes
 // <windows.h>.
 
 #include <cstdint>
@@ -55,8 +55,6 @@ bool DrawIcon(void* dc, int x, int y, void* icon);
 /// LoadIconW on a resource of this program; null when there is none.
 void* LoadProgramIcon(unsigned id);
 int SystemMetric(int index);
-/// The file name of this program without folder and extension.
-std::u16string ProgramBaseName();
 /// Runs the thread's message loop until WM_QUIT; gives its exit code.
 int RunMessageLoop();
 

@@ -1,5 +1,5 @@
-// Windows: the system calls of the window layer (see win32_calls.h).
-#include "ui/win32/win32_calls.h"
+// Windows: the system calls of the window layer (see calls_win32.h).
+#include "ui/win32/calls_win32.h"
 
 // Windows Sockets 2 must come before <windows.h>, which would bring the old one.
 #include <winsock2.h>
@@ -155,24 +155,6 @@ bool DrawIcon(void* dc, int x, int y, void* icon) {
 void* LoadProgramIcon(unsigned id) { return ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id)); }
 
 int SystemMetric(int index) { return ::GetSystemMetrics(index); }
-
-std::u16string ProgramBaseName() {
-  std::wstring path(MAX_PATH, L'\0');
-  while (true) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  const size_t slash = path.find_last_of(L"\\/");
-  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.find_last_of(L'.');
-  if (dot != std::wstring::npos && dot > 0) name.resize(dot);
-  return FromWide(name.c_str());
-}
 
 int RunMessageLoop() {
   MSG msg;

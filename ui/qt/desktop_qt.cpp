@@ -1,6 +1,6 @@
-// Qt: the desktop calls behind the contact points; their replacement by tests is
-// portable (ui_hooks_common.cpp).
-#include "ui/ui_hooks.h"
+// Qt: the desktop calls behind the contact points; what both sides share is
+// desktop.cpp.
+#include "ui/desktop.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -11,10 +11,11 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <QCoreApplication>
+
 #include "ui/cwnd.h"
 #include "ui/file_filter.h"
-#include "ui/qt_text.h"
-#include "ui/system_desktop.h"
+#include "ui/qt/text_qt.h"
 
 namespace {
 
@@ -137,3 +138,9 @@ bool SystemStartSockets() { return true; }
 CString SystemInitialFolder(const char16_t* folder) {
   return LocalInitialFolder(folder ? CString(folder) : CString(), FromQString(QDir::homePath()));
 }
+
+CString MessageBoxFallbackCaption() { return FromQString(QCoreApplication::applicationName()); }
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) { return TRUE; }
+
+int GetSystemMetrics(int index) { return index == SM_CXICON || index == SM_CYICON ? 32 : 0; }
