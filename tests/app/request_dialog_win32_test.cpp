@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -18,62 +16,26 @@
 #include "app/resource.h"
 #include "app/talvenor_app.h"
 #include "app/talvenor_dlg.h"
-#include "archive/archive_cryptic.h"
-#include "archive/carchive.h"
 #include "classlib/cfile.h"
-#include "classlib/cmemfile.h"
 #include "classlib/exceptions.h"
 #include "classlib/file_system.h"
 #include "machine/machine_tag.h"
 #include "ui/afxwin.h"
 #include "tests/app/win32_window_probe.h"
+#include "tests/support/desktop_recorder.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/scoped_seams.h"
-#include "ui/ui_hooks.h"
+#include "tests/support/temp_folder.h"
+#include "ui/desktop.h"
 
 namespace fs = std::filesystem;
+using testsupport::DesktopRecorder;
+using testsupport::FinalMessage;
+using testsupport::TempFolder;
 
 namespace {
 
-CString FinalMessage(const CString& path) {
-  return u"License file: " + path +
-         u" written.\n\nE-mail this file to ZEM to obtain a SoftKey.\n\nWhen you receive the key, double-click the "
-         u"file and QZ will install it.";
-}
-
-/// Records every message box, file dialog and folder opening; file dialogs take their
-/// answers from a queue of scripted steps (cancel when it is empty).
-struct Desktop {
-  Desktop() {
-    previousBox = SetMessageBoxPresenter([this](const MessageBoxRequest& r) {
-      boxes.push_back(r);
-      return IDOK;
-    });
-    previousFile = SetFileDialogPresenter([this](const FileDialogRequest& r) {
-      fileDialogs.push_back(r);
-      if (answers.empty()) return FileDialogAnswer{};
-      auto step = answers.front();
-      answers.pop_front();
-      return step();
-    });
-    previousOpener = SetFolderOpener([this](const CString& path) {
-      folders.push_back(path);
-      return true;
-    });
-  }
-  ~Desktop() {
-    SetMessageBoxPresenter(std::move(previousBox));
-    SetFileDialogPresenter(std::move(previousFile));
-    SetFolderOpener(std::move(previousOpener));
-  }
-  std::vector<MessageBoxRequest> boxes;
-  std::vector<FileDialogRequest> fileDialogs;
-  std::deque<std::function<FileDialogAnswer()>> answers;
-  std::vector<CString> folders;
-  MessageBoxPresenter previousBox;
-  FileDialogPresenter previousFile;
-  FolderOpener previousOpener;
-};
+const RequestKey& TestKey() { return testsupport::TestRequestKey(); }
 
 /// A request dialog that runs its script once the dialog manager has made it, then
 /// closes itself with Cancel if the script left it open (unless it set keepOpen).
@@ -111,45 +73,6 @@ class ScriptedDlg : public CTalvenorDlg {
   std::function<void(ScriptedDlg&)> m_script;
 };
 
-class TempFolder {
- public:
-  TempFolder() {
-    m_path = fs::temp_directory_path() / ("talvenor-app-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::remove_all(m_path);
-    fs::create_directories(m_path);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  const fs::path& path() const { return m_path; }
-  CString Path(const std::string& name) const { return CString::FromUtf8((m_path / name).string()); }
-
- private:
-  fs::path m_path;
-};
-
-const RequestKey& TestKey() {
-  static const RequestKey key = RequestKey::Load(DefaultRequestKeyPath());
-  return key;
-}
-
-std::unique_ptr<MachineTag> DecodeRequest(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  CMemFile memory;
-  memory.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-  ArchiveCryptic cipher(DefaultRequestKeyPath());
-  cipher.Crypt(&memory, 0);
-  memory.SeekToBegin();
-  auto tag = std::make_unique<MachineTag>();
-  CArchive ar(&memory, CArchive::load);
-  tag->Serialize(ar);
-  ar.Close();
-  return tag;
-}
-
 class SilentException : public CException {
  public:
   bool GetErrorMessage(CString&) const override { return false; }
@@ -169,8 +92,8 @@ class Win32RequestDialog : public ::testing::Test {
     theApp.m_pMainWnd = nullptr;
     return result;
   }
-  Desktop desktop;
-  TempFolder temp;
+  DesktopRecorder desktop;
+  TempFolder temp{"app"};
 };
 
 TEST_F(Win32RequestDialog, TheTemplateResourceGivesTheControls) {
@@ -198,7 +121,7 @@ TEST_F(Win32RequestDialog, TheTemplateResourceGivesTheControls) {
 TEST_F(Win32RequestDialog, AMissingFieldShowsOneBoxAndTheDialogStaysOpen) {
   const std::pair<const char16_t*, const char16_t*> cases[] = {{u"Ann", u""}, {u"", u"Acme"}, {u"", u""}};
   for (const auto& [name, company] : cases) {
-    Desktop local;
+    DesktopRecorder local;
     ScriptedDlg dlg(TestKey(), [&](ScriptedDlg& d) {
       d.Fill(name, company);
       d.Save();
@@ -218,7 +141,7 @@ TEST_F(Win32RequestDialog, AMissingFieldShowsOneBoxAndTheDialogStaysOpen) {
 
 TEST_F(Win32RequestDialog, SaveWritesTheRequestOpensTheFolderAndEnds) {
   const CString path = temp.Path("ZEMRequest.qrx");
-  desktop.answers.push_back([&] { return FileDialogAnswer{true, path}; });
+  desktop.steps.push_back([&] { return FileDialogAnswer{true, path}; });
   ScriptedDlg dlg(TestKey(), [](ScriptedDlg& d) {
     d.Fill(u"Ann Example", u"Acme Ltd");
     d.Save();
@@ -237,12 +160,12 @@ TEST_F(Win32RequestDialog, SaveWritesTheRequestOpensTheFolderAndEnds) {
   EXPECT_EQ(asked.flags, OFN_EXPLORER | OFN_ENABLEHOOK);
   EXPECT_EQ(asked.owner, &dlg);
 
-  ASSERT_EQ(desktop.folders.size(), 1u);
-  EXPECT_EQ(desktop.folders[0], CString::FromUtf8(temp.path().string() + "\\"));
+  ASSERT_EQ(desktop.openedFolders.size(), 1u);
+  EXPECT_EQ(desktop.openedFolders[0], CString::FromUtf8(temp.path().string() + "\\"));
   ASSERT_EQ(desktop.boxes.size(), 1u);
   EXPECT_EQ(desktop.boxes[0].text, FinalMessage(path));
   EXPECT_EQ(desktop.boxes[0].owner, &dlg);
-  const auto tag = DecodeRequest(temp.path() / "ZEMRequest.qrx");
+  const auto tag = testsupport::LoadRequestFile(temp.path() / "ZEMRequest.qrx");
   ASSERT_TRUE(tag);
   EXPECT_EQ(tag->m_strName, u"Ann Example");
   EXPECT_EQ(tag->m_strCompany, u"Acme Ltd");
@@ -267,8 +190,8 @@ TEST_F(Win32RequestDialog, AnExceptionInAHandlerIsReportedAndTheDialogStaysOpen)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Desktop local;
-    local.answers.push_back(c.fail);
+    DesktopRecorder local;
+    local.steps.push_back(c.fail);
     ScriptedDlg dlg(TestKey(), [](ScriptedDlg& d) {
       d.Fill(u"Ann", u"Acme");
       d.Save();
@@ -280,13 +203,13 @@ TEST_F(Win32RequestDialog, AnExceptionInAHandlerIsReportedAndTheDialogStaysOpen)
     EXPECT_EQ(local.boxes[0].text, c.text);
     EXPECT_EQ(local.boxes[0].icon, c.icon);
     EXPECT_EQ(local.boxes[0].applicationModal, c.applicationModal);
-    EXPECT_TRUE(local.folders.empty());
+    EXPECT_TRUE(local.openedFolders.empty());
   }
 }
 
 TEST_F(Win32RequestDialog, AFailingWriteShowsTheErrorAndWritesNothing) {
   const CString path = temp.Path("ZEMRequest.qrx");
-  desktop.answers.push_back([&] { return FileDialogAnswer{true, path}; });
+  desktop.steps.push_back([&] { return FileDialogAnswer{true, path}; });
   testsupport::FailingFileSystem files(testsupport::FailingFileSystem::kWrite, 1, file_error::kDiskFull);
   ScriptedDlg dlg(TestKey(), [&](ScriptedDlg& d) {
     d.Fill(u"Ann", u"Acme");
@@ -301,7 +224,7 @@ TEST_F(Win32RequestDialog, AFailingWriteShowsTheErrorAndWritesNothing) {
   EXPECT_EQ(desktop.boxes[0].text, u"Disk full while accessing " + CFile::FullPath(path) + u".");
   EXPECT_EQ(desktop.boxes[0].icon, MessageBoxIcon::Critical);
   EXPECT_EQ(desktop.boxes[0].owner, &dlg);
-  EXPECT_TRUE(desktop.folders.empty());
+  EXPECT_TRUE(desktop.openedFolders.empty());
   EXPECT_FALSE(fs::exists(temp.path() / "ZEMRequest.qrx"));
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 0);
 }

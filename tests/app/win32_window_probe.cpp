@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "ui/win32/win32_calls.h"
+#include "ui/win32/calls_win32.h"
 
 namespace win32probe {
 

@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "tests/app/app_test_support.h"
+#include "tests/ui/window_test_support.h"
 
 using namespace testsupport;
 
