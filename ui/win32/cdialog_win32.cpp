@@ -2,8 +2,8 @@
 #include "ui/cdialog.h"
 
 #include "ui/cwinapp.h"
-#include "ui/win32/default_handling_win32.h"
 #include "ui/win32/calls_win32.h"
+#include "ui/win32/default_handling_win32.h"
 
 CDialog::~CDialog() = default;
 
