@@ -3,9 +3,11 @@
 
 #include <system_error>
 
-std::filesystem::path ProgramDirectory() {
+std::filesystem::path ProgramPath() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
-  return exe.parent_path();
+  return exe;
 }
+
+std::filesystem::path ProgramDirectory() { return ProgramPath().parent_path(); }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-std::filesystem::path ProgramDirectory() {
+std::filesystem::path ProgramPath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -13,9 +13,11 @@ std::filesystem::path ProgramDirectory() {
     // A result that fills the whole buffer may be cut: try again with more room.
     if (n < path.size()) {
       path.resize(n);
-      return std::filesystem::path(path).parent_path();
+      return std::filesystem::path(path);
     }
     if (path.size() >= 32768) return {};
     path.resize(path.size() * 2);
   }
 }
+
+std::filesystem::path ProgramDirectory() { return ProgramPath().parent_path(); }

@@ -11,6 +11,6 @@
 #include "ui/cwinapp.h"
 #include "ui/cwnd.h"
 #include "ui/ddx.h"
-#include "ui/system_calls.h"
+#include "ui/desktop.h"
 #include "ui/winmain.h"
 #include "ui/wintypes.h"

@@ -1,45 +1,46 @@
 #include "ui/cdialog.h"
 
 #include "ui/cwinapp.h"
-#include "ui/dialog_builder.h"
-#include "ui/dialog_widget.h"
-#include "ui/resources.h"
 
-CDialog::~CDialog() { Destroy(); }
+// What CDialog does the same over either side's dialogs; creating, ending and
+// running the window are each side's (qt/cdialog_qt.cpp, win32/cdialog_win32.cpp).
 
-void CDialog::EndDialog(int result) {
-  m_nModalResult = result;
-  m_bEnded = true;
-  if (auto* widget = dynamic_cast<DialogWidget*>(m_hWnd)) widget->Finish(result);
-}
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
-void CDialog::Destroy() {
-  delete m_hWnd;
-  m_hWnd = nullptr;
-}
-
-void CDialog::Build(const DialogTemplate& tpl, CWnd* owner) {
-  m_hWnd = BuildDialogWidget(tpl, this, [this](int result) { EndDialog(result); }, owner ? owner->GetSafeHwnd() : nullptr);
-}
-
-INT_PTR CDialog::DoModal() {
-  const std::optional<DialogTemplate> tpl = LoadDialogResource(m_nIDTemplate);
-  if (!tpl) return -1;
+CWnd* CDialog::ModalOwner() const {
   CWnd* owner = m_pParentWnd;
   if (!owner && AfxGetMainWnd() != this) owner = AfxGetMainWnd();
   if (owner && !owner->GetSafeHwnd()) owner = nullptr;
-
-  m_nModalResult = -1;
-  m_bEnded = false;
-  Build(*tpl, owner);
-  auto* widget = static_cast<DialogWidget*>(m_hWnd);
-  const LRESULT focusFirst = SendMessage(WM_INITDIALOG);
-  if (!m_bEnded) {
-    if (focusFirst) {
-      if (widget->firstTabStop) widget->firstTabStop->setFocus(Qt::TabFocusReason);
-    }
-    widget->exec();
-  }
-  Destroy();
-  return m_nModalResult;
+  return owner;
 }
+
+const MessageMap* CDialog::ThisMessageMap() {
+  static const MessageMap map{CWnd::ThisMessageMap(),
+                              {
+                                  MessageEntry(WM_INITDIALOG, &CDialog::OnInitDialog),
+                                  CommandEntry(IDOK, BN_CLICKED, &CDialog::OnOK),
+                                  CommandEntry(IDCANCEL, BN_CLICKED, &CDialog::OnCancel),
+                              }};
+  return &map;
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) return SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  if (message == WM_INITDIALOG) return TRUE;
+  return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
+BOOL CDialog::OnInitDialog() {
+  if (!UpdateData(FALSE)) {
+    EndDialog(-1);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CDialog::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }

@@ -29,6 +29,9 @@ class CDialog : public CWnd {
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  /// The parent, else the main window unless that is this dialog; null when the one
+  /// chosen has no window.
+  CWnd* ModalOwner() const;
   void Build(const DialogTemplate& tpl, CWnd* owner);
   void Destroy();
 

@@ -3,7 +3,7 @@
 #include "ui/cwinapp.h"
 #include "ui/cwnd.h"
 #include "ui/file_filter.h"
-#include "ui/ui_hooks.h"
+#include "ui/desktop.h"
 
 namespace {
 
@@ -45,6 +45,7 @@ INT_PTR CFileDialog::DoModal() {
   if (m_ofn.lpstrFilter) request.filters = ParseFileFilter(NulSeparatedList(m_ofn.lpstrFilter), u'\0');
   const int index = m_ofn.nFilterIndex == 0 ? 0 : static_cast<int>(m_ofn.nFilterIndex) - 1;
   request.selectedFilter = index < static_cast<int>(request.filters.size()) ? index : 0;
+  request.filterIndex = m_ofn.nFilterIndex;
   request.initialFolder = SystemInitialFolder(m_ofn.lpstrInitialDir);
   request.fileName = m_strFileName;
   if (m_ofn.lpstrDefExt) request.defaultExtension = m_ofn.lpstrDefExt;

@@ -1,9 +1,7 @@
 #include "ui/cwinapp.h"
 
-#include <QApplication>
-
-#include "ui/icon_image.h"
-#include "ui/resources.h"
+// What the application object is on either side; its message loop and its icons are
+// each side's (qt/cwinapp_qt.cpp, win32/cwinapp_win32.cpp).
 
 namespace {
 
@@ -30,22 +28,7 @@ const MessageMap* CWinApp::ThisMessageMap() {
 
 BOOL CWinApp::InitInstance() { return TRUE; }
 
-int CWinApp::Run() {
-  QApplication::exec();
-  return ExitInstance();
-}
-
 int CWinApp::ExitInstance() { return 0; }
-
-HICON CWinApp::LoadIcon(UINT id) {
-  auto found = m_icons.find(id);
-  if (found != m_icons.end()) return found->second.get();
-  std::unique_ptr<IconImage> icon = LoadIconResource(id);
-  if (!icon) return nullptr;
-  HICON handle = icon.get();
-  m_icons.emplace(id, std::move(icon));
-  return handle;
-}
 
 void CWinApp::OnHelp() {}
 

@@ -40,7 +40,9 @@ class CWinApp : public CCmdTarget {
  private:
   friend void AfxWinInit(int& argc, char** argv);
   CString m_strAppName;
-  std::map<UINT, std::unique_ptr<IconImage>> m_icons;
+  // Each side's icon type is complete only in that side's files; a shared owner
+  // brings its deleter along.
+  std::map<UINT, std::shared_ptr<IconImage>> m_icons;
 };
 
 CWinApp* AfxGetApp();

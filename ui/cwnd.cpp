@@ -1,24 +1,33 @@
-// Qt: CWnd over a QWidget; the portable half is cwnd_common.cpp.
 #include "ui/cwnd.h"
 
-#include <QAbstractButton>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
-#include <QWidget>
+#include <exception>
 
-#include "ui/control_tags.h"
 #include "ui/cwinapp.h"
-#include "ui/icon_image.h"
-#include "ui/paint_target.h"
-#include "ui/qt_text.h"
+#include "ui/exception_report.h"
 
-CWnd::CWnd() = default;
+// What CWnd does the same over either side's windows: every message goes through the
+// message map inside the exception report, the icons it keeps, commands on to the
+// application object. The window itself, what the system does by default and the
+// controls are each side's (qt/cwnd_qt.cpp, win32/cwnd_win32.cpp).
 
-CWnd::~CWnd() {
-  if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
-  delete m_hWnd;
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  try {
+    return WindowProc(message, wParam, lParam);
+  } catch (...) {
+    ReportException(std::current_exception());
+    return 0;
+  }
+}
+
+const MessageMap* CWnd::ThisMessageMap() {
+  static const MessageMap map{CCmdTarget::ThisMessageMap(), {}};
+  return &map;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (Dispatch(message, wParam, lParam, result)) return result;
+  return DefWindowProc(message, wParam, lParam);
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -28,26 +37,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       HICON& slot = wParam == ICON_BIG ? m_hIconBig : m_hIconSmall;
       HICON previous = slot;
       slot = icon;
-      if (m_hWnd) {
-        // Qt keeps one icon per window and picks the image by size: give it both.
-        QIcon shown = m_hIconBig ? m_hIconBig->ToIcon() : QIcon();
-        if (m_hIconSmall && m_hIconSmall != m_hIconBig) {
-          for (const QImage* image : {&m_hIconSmall->big, &m_hIconSmall->small}) {
-            if (!image->isNull()) shown.addPixmap(QPixmap::fromImage(*image));
-          }
-        }
-        m_hWnd->setWindowIcon(shown);
-      }
+      if (m_hWnd) ShowIcon(wParam, icon);
       return reinterpret_cast<LRESULT>(previous);
     }
     case WM_PAINT:
       OnPaint();
       return 0;
-    case WM_ICONERASEBKGND: {
-      auto* painter = reinterpret_cast<QPainter*>(wParam);
-      if (painter && m_hWnd) painter->fillRect(m_hWnd->rect(), m_hWnd->palette().window());
-      return 1;
-    }
     case WM_COMMAND:
       if (CWinApp* app = AfxGetApp()) {
         LRESULT result = 0;
@@ -55,42 +50,18 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     default:
-      return 0;
+      return SystemDefault(message, wParam, lParam);
   }
 }
 
-void CWnd::OnPaint() {
-  if (auto* target = dynamic_cast<PaintTarget*>(m_hWnd)) target->DefaultPaint();
+HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
+  return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
 }
 
-BOOL CWnd::IsIconic() const { return m_hWnd && m_hWnd->isMinimized() ? TRUE : FALSE; }
-
-void CWnd::GetClientRect(RECT* rect) const {
-  *rect = RECT{0, 0, m_hWnd ? m_hWnd->width() : 0, m_hWnd ? m_hWnd->height() : 0};
+BOOL CWnd::UpdateData(BOOL saveAndValidate) {
+  CDataExchange dx(this, saveAndValidate);
+  DoDataExchange(&dx);
+  return TRUE;
 }
 
-HWND CWnd::GetDlgItem(int id) const {
-  if (!m_hWnd) return nullptr;
-  for (QWidget* child : m_hWnd->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    const QVariant value = child->property(kControlIdProperty);
-    if (value.isValid() && value.toInt() == id) return child;
-  }
-  return nullptr;
-}
-
-CString CWnd::GetDlgItemText(int id) const {
-  QWidget* item = GetDlgItem(id);
-  if (auto* edit = qobject_cast<QLineEdit*>(item)) return FromQString(edit->text());
-  if (auto* button = qobject_cast<QAbstractButton*>(item)) return FromQString(button->text());
-  if (auto* label = qobject_cast<QLabel*>(item)) return FromQString(label->text());
-  if (auto* group = qobject_cast<QGroupBox*>(item)) return FromQString(group->title());
-  return {};
-}
-
-void CWnd::SetDlgItemText(int id, const CString& text) {
-  QWidget* item = GetDlgItem(id);
-  if (auto* edit = qobject_cast<QLineEdit*>(item)) edit->setText(ToQString(text));
-  else if (auto* button = qobject_cast<QAbstractButton*>(item)) button->setText(ToQString(text));
-  else if (auto* label = qobject_cast<QLabel*>(item)) label->setText(ToQString(text));
-  else if (auto* group = qobject_cast<QGroupBox*>(item)) group->setTitle(ToQString(text));
-}
+void CWnd::DoDataExchange(CDataExchange*) {}

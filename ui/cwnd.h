@@ -54,6 +54,12 @@ class CWnd : public CCmdTarget {
   /// The window's own painting.
   void OnPaint();
 
+  /// Each side's: shows the icon just set for that size (ICON_BIG or ICON_SMALL).
+  void ShowIcon(WPARAM size, HICON icon);
+  /// Each side's handling of a message neither the map nor the portable default
+  /// handling takes (WM_ICONERASEBKGND among them).
+  LRESULT SystemDefault(UINT message, WPARAM wParam, LPARAM lParam);
+
   HWND m_hWnd = nullptr;
   HICON m_hIconBig = nullptr;
   HICON m_hIconSmall = nullptr;

@@ -19,7 +19,7 @@
 #include "app/resource.h"
 #include "app/talvenor_app.h"
 #include "app/talvenor_dlg.h"
-#include "tests/app/app_test_support.h"
+#include "tests/ui/window_test_support.h"
 
 using namespace testsupport;
 
@@ -68,9 +68,10 @@ struct Seen {
 
 /// Runs the request dialog and, as a user: presses Enter with the company missing,
 /// dismisses the box, types the company, presses Enter, types folder into the save
-/// dialog's name field and Enter to go there, then fileName and Enter, and dismisses
+/// dialog's name field and Enter to go there, then fileName and Enter (or, with
+/// wholePath, types folder and fileName as one path and Enter), and dismisses
 /// whatever box follows with Enter.
-Seen RequestThroughRealDialogs(const std::filesystem::path& folder, const char* fileName) {
+Seen RequestThroughRealDialogs(const std::filesystem::path& folder, const char* fileName, bool wholePath = false) {
   Seen seen;
   const ScopedFolderOpener opener([&](const CString& path) {
     seen.openedFolders.push_back(path);
@@ -109,6 +110,17 @@ Seen RequestThroughRealDialogs(const std::filesystem::path& folder, const char* 
       EXPECT_TRUE(files->selectedNameFilter().startsWith(QStringLiteral("ZEM License Request (*.qrx)")));
       EXPECT_EQ(files->parentWidget(), dlg.GetSafeHwnd());
       name->setFocus();
+      if (wholePath) {
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromStdString((folder / fileName).string()));
+        dismissBoxes();
+        for (int i = 0; i < 50 && files->isVisible(); ++i) {
+          QTest::keyClick(files, Qt::Key_Return);
+          if (files->isVisible()) QTest::qWait(100);
+        }
+        EXPECT_FALSE(files->isVisible());
+        return true;
+      }
       name->selectAll();
       QTest::keyClicks(name, QString::fromStdString(folder.string() + "/"));
       // Enter takes effect once the dialog has looked the typed path up, as a user
@@ -196,6 +208,40 @@ TEST(RealDialogs, ARequestLeavesNothingBehindButTheRequestFile) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) left.push_back(entry.path());
   EXPECT_EQ(left, std::vector<std::string>{});
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.path()), {}), 1);
+}
+
+TEST(RealDialogs, ATypedPathIsWrittenExactlyWhereItSays) {
+  // Names that Qt's dialog could read as something else: double quotes (its mark for
+  // a list of names), blanks at the ends, a leading '-'. Home is a folder of the
+  // test's own, where a file written in the wrong place would show.
+  TempFolder home;
+  EnvironmentScope homeScope("HOME", home.path().string());
+  StartWindowLayer();
+  struct Case {
+    const char* folder;  // below the temporary folder, made first
+    const char* typed;   // the name typed after the folder
+    const char* written;
+  } const cases[] = {
+      {"q'u\"o", "r.qrx", "r.qrx"},
+      {"", "a \"b\" c.qrx", "a \"b\" c.qrx"},
+      {"", "q\"r", "q\"r.qrx"},
+      {"", " blanks at both ends.qrx ", " blanks at both ends.qrx "},
+      {"", "-r.qrx", "-r.qrx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TempFolder temp;
+    const std::filesystem::path folder = *c.folder ? temp.path() / c.folder : temp.path();
+    std::filesystem::create_directories(folder);
+    const Seen seen = RequestThroughRealDialogs(folder, c.typed, true);
+    ExpectSuccess(seen, folder, c.written);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    std::vector<std::string> elsewhere;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+      elsewhere.push_back(entry.path());
+    }
+    EXPECT_EQ(elsewhere, std::vector<std::string>{});
+  }
 }
 
 }  // namespace

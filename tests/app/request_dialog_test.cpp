@@ -17,7 +17,7 @@
 #include "app/talvenor_dlg.h"
 #include "archive/request_key.h"
 #include "classlib/file_system.h"
-#include "tests/app/app_test_support.h"
+#include "tests/ui/window_test_support.h"
 #include "tests/support/scoped_seams.h"
 #include "ui/dialog_units.h"
 
@@ -25,12 +25,6 @@ using namespace testsupport;
 namespace fs = std::filesystem;
 
 namespace {
-
-CString FinalMessage(const CString& path) {
-  return u"License file: " + path +
-         u" written.\n\nE-mail this file to ZEM to obtain a SoftKey.\n\nWhen you receive the key, double-click the "
-         u"file and QZ will install it.";
-}
 
 class RequestDialog : public ::testing::Test {
  protected:

@@ -3,9 +3,9 @@
 // opening, sockets) scripted through the layer's contact points.
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -16,64 +16,29 @@
 #include "app/resource.h"
 #include "app/talvenor_app.h"
 #include "app/talvenor_dlg.h"
-#include "archive/archive_cryptic.h"
-#include "archive/carchive.h"
 #include "classlib/cfile.h"
-#include "classlib/cmemfile.h"
 #include "classlib/exceptions.h"
 #include "classlib/file_system.h"
 #include "machine/machine_tag.h"
 #include "ui/afxwin.h"
+#include "tests/app/win32_window_probe.h"
+#include "tests/support/desktop_recorder.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/scoped_seams.h"
-#include "ui/ui_hooks.h"
+#include "tests/support/temp_folder.h"
+#include "ui/desktop.h"
 
 namespace fs = std::filesystem;
+using testsupport::DesktopRecorder;
+using testsupport::FinalMessage;
+using testsupport::TempFolder;
 
 namespace {
 
-CString FinalMessage(const CString& path) {
-  return u"License file: " + path +
-         u" written.\n\nE-mail this file to ZEM to obtain a SoftKey.\n\nWhen you receive the key, double-click the "
-         u"file and QZ will install it.";
-}
-
-/// Records every message box, file dialog and folder opening; file dialogs take their
-/// answers from a queue of scripted steps (cancel when it is empty).
-struct Desktop {
-  Desktop() {
-    previousBox = SetMessageBoxPresenter([this](const MessageBoxRequest& r) {
-      boxes.push_back(r);
-      return IDOK;
-    });
-    previousFile = SetFileDialogPresenter([this](const FileDialogRequest& r) {
-      fileDialogs.push_back(r);
-      if (answers.empty()) return FileDialogAnswer{};
-      auto step = answers.front();
-      answers.pop_front();
-      return step();
-    });
-    previousOpener = SetFolderOpener([this](const CString& path) {
-      folders.push_back(path);
-      return true;
-    });
-  }
-  ~Desktop() {
-    SetMessageBoxPresenter(std::move(previousBox));
-    SetFileDialogPresenter(std::move(previousFile));
-    SetFolderOpener(std::move(previousOpener));
-  }
-  std::vector<MessageBoxRequest> boxes;
-  std::vector<FileDialogRequest> fileDialogs;
-  std::deque<std::function<FileDialogAnswer()>> answers;
-  std::vector<CString> folders;
-  MessageBoxPresenter previousBox;
-  FileDialogPresenter previousFile;
-  FolderOpener previousOpener;
-};
+const RequestKey& TestKey() { return testsupport::TestRequestKey(); }
 
 /// A request dialog that runs its script once the dialog manager has made it, then
-/// closes itself with Cancel if the script left it open.
+/// closes itself with Cancel if the script left it open (unless it set keepOpen).
 class ScriptedDlg : public CTalvenorDlg {
  public:
   ScriptedDlg(const RequestKey& key, std::function<void(ScriptedDlg&)> script)
@@ -81,7 +46,7 @@ class ScriptedDlg : public CTalvenorDlg {
   BOOL OnInitDialog() override {
     const BOOL focus = CTalvenorDlg::OnInitDialog();
     m_script(*this);
-    if (GetSafeHwnd() && !ended) SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if (GetSafeHwnd() && !ended && !keepOpen) Close();
     return focus;
   }
   void Fill(const CString& name, const CString& company) {
@@ -90,7 +55,9 @@ class ScriptedDlg : public CTalvenorDlg {
   }
   /// Enter: the default button's command.
   void Save() { SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+  void Close() { SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
   bool ended = false;
+  bool keepOpen = false;
 
  protected:
   void OnOK() override {
@@ -105,45 +72,6 @@ class ScriptedDlg : public CTalvenorDlg {
  private:
   std::function<void(ScriptedDlg&)> m_script;
 };
-
-class TempFolder {
- public:
-  TempFolder() {
-    m_path = fs::temp_directory_path() / ("talvenor-app-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::remove_all(m_path);
-    fs::create_directories(m_path);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  const fs::path& path() const { return m_path; }
-  CString Path(const std::string& name) const { return CString::FromUtf8((m_path / name).string()); }
-
- private:
-  fs::path m_path;
-};
-
-const RequestKey& TestKey() {
-  static const RequestKey key = RequestKey::Load(DefaultRequestKeyPath());
-  return key;
-}
-
-std::unique_ptr<MachineTag> DecodeRequest(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  CMemFile memory;
-  memory.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-  ArchiveCryptic cipher(DefaultRequestKeyPath());
-  cipher.Crypt(&memory, 0);
-  memory.SeekToBegin();
-  auto tag = std::make_unique<MachineTag>();
-  CArchive ar(&memory, CArchive::load);
-  tag->Serialize(ar);
-  ar.Close();
-  return tag;
-}
 
 class SilentException : public CException {
  public:
@@ -164,8 +92,8 @@ class Win32RequestDialog : public ::testing::Test {
     theApp.m_pMainWnd = nullptr;
     return result;
   }
-  Desktop desktop;
-  TempFolder temp;
+  DesktopRecorder desktop;
+  TempFolder temp{"app"};
 };
 
 TEST_F(Win32RequestDialog, TheTemplateResourceGivesTheControls) {
@@ -193,7 +121,7 @@ TEST_F(Win32RequestDialog, TheTemplateResourceGivesTheControls) {
 TEST_F(Win32RequestDialog, AMissingFieldShowsOneBoxAndTheDialogStaysOpen) {
   const std::pair<const char16_t*, const char16_t*> cases[] = {{u"Ann", u""}, {u"", u"Acme"}, {u"", u""}};
   for (const auto& [name, company] : cases) {
-    Desktop local;
+    DesktopRecorder local;
     ScriptedDlg dlg(TestKey(), [&](ScriptedDlg& d) {
       d.Fill(name, company);
       d.Save();
@@ -213,7 +141,7 @@ TEST_F(Win32RequestDialog, AMissingFieldShowsOneBoxAndTheDialogStaysOpen) {
 
 TEST_F(Win32RequestDialog, SaveWritesTheRequestOpensTheFolderAndEnds) {
   const CString path = temp.Path("ZEMRequest.qrx");
-  desktop.answers.push_back([&] { return FileDialogAnswer{true, path}; });
+  desktop.steps.push_back([&] { return FileDialogAnswer{true, path}; });
   ScriptedDlg dlg(TestKey(), [](ScriptedDlg& d) {
     d.Fill(u"Ann Example", u"Acme Ltd");
     d.Save();
@@ -232,12 +160,12 @@ TEST_F(Win32RequestDialog, SaveWritesTheRequestOpensTheFolderAndEnds) {
   EXPECT_EQ(asked.flags, OFN_EXPLORER | OFN_ENABLEHOOK);
   EXPECT_EQ(asked.owner, &dlg);
 
-  ASSERT_EQ(desktop.folders.size(), 1u);
-  EXPECT_EQ(desktop.folders[0], CString::FromUtf8(temp.path().string() + "\\"));
+  ASSERT_EQ(desktop.openedFolders.size(), 1u);
+  EXPECT_EQ(desktop.openedFolders[0], CString::FromUtf8(temp.path().string() + "\\"));
   ASSERT_EQ(desktop.boxes.size(), 1u);
   EXPECT_EQ(desktop.boxes[0].text, FinalMessage(path));
   EXPECT_EQ(desktop.boxes[0].owner, &dlg);
-  const auto tag = DecodeRequest(temp.path() / "ZEMRequest.qrx");
+  const auto tag = testsupport::LoadRequestFile(temp.path() / "ZEMRequest.qrx");
   ASSERT_TRUE(tag);
   EXPECT_EQ(tag->m_strName, u"Ann Example");
   EXPECT_EQ(tag->m_strCompany, u"Acme Ltd");
@@ -262,8 +190,8 @@ TEST_F(Win32RequestDialog, AnExceptionInAHandlerIsReportedAndTheDialogStaysOpen)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Desktop local;
-    local.answers.push_back(c.fail);
+    DesktopRecorder local;
+    local.steps.push_back(c.fail);
     ScriptedDlg dlg(TestKey(), [](ScriptedDlg& d) {
       d.Fill(u"Ann", u"Acme");
       d.Save();
@@ -275,13 +203,13 @@ TEST_F(Win32RequestDialog, AnExceptionInAHandlerIsReportedAndTheDialogStaysOpen)
     EXPECT_EQ(local.boxes[0].text, c.text);
     EXPECT_EQ(local.boxes[0].icon, c.icon);
     EXPECT_EQ(local.boxes[0].applicationModal, c.applicationModal);
-    EXPECT_TRUE(local.folders.empty());
+    EXPECT_TRUE(local.openedFolders.empty());
   }
 }
 
 TEST_F(Win32RequestDialog, AFailingWriteShowsTheErrorAndWritesNothing) {
   const CString path = temp.Path("ZEMRequest.qrx");
-  desktop.answers.push_back([&] { return FileDialogAnswer{true, path}; });
+  desktop.steps.push_back([&] { return FileDialogAnswer{true, path}; });
   testsupport::FailingFileSystem files(testsupport::FailingFileSystem::kWrite, 1, file_error::kDiskFull);
   ScriptedDlg dlg(TestKey(), [&](ScriptedDlg& d) {
     d.Fill(u"Ann", u"Acme");
@@ -296,7 +224,7 @@ TEST_F(Win32RequestDialog, AFailingWriteShowsTheErrorAndWritesNothing) {
   EXPECT_EQ(desktop.boxes[0].text, u"Disk full while accessing " + CFile::FullPath(path) + u".");
   EXPECT_EQ(desktop.boxes[0].icon, MessageBoxIcon::Critical);
   EXPECT_EQ(desktop.boxes[0].owner, &dlg);
-  EXPECT_TRUE(desktop.folders.empty());
+  EXPECT_TRUE(desktop.openedFolders.empty());
   EXPECT_FALSE(fs::exists(temp.path() / "ZEMRequest.qrx"));
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 0);
 }
@@ -323,6 +251,99 @@ TEST_F(Win32RequestDialog, StartUpProblemsShowOneMessageAndNoDialog) {
   EXPECT_EQ(desktop.boxes[0].icon, MessageBoxIcon::Warning);
   EXPECT_EQ(desktop.boxes[0].owner, nullptr);
   EXPECT_TRUE(desktop.fileDialogs.empty());
+}
+
+/// Whether a window's middle is the middle of area (each doubled, so that halving
+/// rounds away nothing) within the pixel that centring an odd size leaves over.
+testing::AssertionResult CentredIn(const win32probe::Place& window, const win32probe::Place& area) {
+  const long dx = (window.left + window.right) - (area.left + area.right);
+  const long dy = (window.top + window.bottom) - (area.top + area.bottom);
+  if (window.Width() > 0 && std::abs(dx) <= 2 && std::abs(dy) <= 2) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "window " << window.left << "," << window.top << " " << window.Width() << "x"
+                                     << window.Height() << " is off the middle of " << area.left << "," << area.top
+                                     << " " << area.Width() << "x" << area.Height() << " by " << dx / 2.0 << ","
+                                     << dy / 2.0;
+}
+
+TEST_F(Win32RequestDialog, TheDialogOpensCentredInTheWorkArea) {
+  win32probe::Place place;
+  win32probe::Place area;
+  ScriptedDlg dlg(TestKey(), [&](ScriptedDlg& d) {
+    d.keepOpen = true;
+    win32probe::WhenReady([&] {  // in the modal loop: the dialog shows
+      place = win32probe::WindowPlace(d.GetSafeHwnd());
+      area = win32probe::WorkArea(d.GetSafeHwnd());
+      d.Close();
+      return true;
+    });
+  });
+  EXPECT_EQ(Run(dlg), IDCANCEL);
+  EXPECT_TRUE(CentredIn(place, area));
+}
+
+TEST_F(Win32RequestDialog, TheRealSaveDialogOpensCentredOverTheRequestDialog) {
+  const FileDialogPresenter scripted = SetFileDialogPresenter({});  // the system's own dialog
+  win32probe::FileDialogRecorder call;
+  void* owner = nullptr;
+  win32probe::Place ownerPlace;
+  win32probe::Place savePlace;
+  win32probe::Place area;
+  ScriptedDlg dlg(TestKey(), [&](ScriptedDlg& d) {
+    d.keepOpen = true;
+    win32probe::WhenReady([&] {
+      owner = d.GetSafeHwnd();
+      d.Fill(u"Ann", u"Acme");
+      int tries = 0;
+      win32probe::WhenReady([&, tries]() mutable {  // in the save dialog's loop
+        void* save = win32probe::ShownWindowOwnedBy(owner);
+        if (!save) return ++tries > 200;
+        savePlace = win32probe::WindowPlace(save);
+        ownerPlace = win32probe::WindowPlace(owner);
+        area = win32probe::WorkArea(save);
+        win32probe::Cancel(save);
+        return true;
+      });
+      d.Save();
+      d.Close();
+      return true;
+    });
+  });
+  EXPECT_EQ(Run(dlg), IDCANCEL);
+  SetFileDialogPresenter(scripted);
+  // The record as the system received it: the first pair through index 0, the
+  // class library's own two flags, its hook, the request dialog as owner.
+  ASSERT_TRUE(win32probe::FileDialogRecorder::last.called);
+  EXPECT_EQ(win32probe::FileDialogRecorder::last.filterIndex, 0u);
+  EXPECT_EQ(win32probe::FileDialogRecorder::last.flags, static_cast<unsigned>(OFN_EXPLORER | OFN_ENABLEHOOK));
+  EXPECT_TRUE(win32probe::FileDialogRecorder::last.hook);
+  EXPECT_EQ(win32probe::FileDialogRecorder::last.owner, owner);
+  ASSERT_GT(savePlace.Width(), 0) << "no save dialog showed";
+  EXPECT_TRUE(CentredIn(savePlace, ownerPlace));
+  EXPECT_GE(savePlace.left, area.left);
+  EXPECT_GE(savePlace.top, area.top);
+  EXPECT_TRUE(desktop.boxes.empty());
+}
+
+TEST_F(Win32RequestDialog, TheMinimisedDialogSendsIconEraseToItsOwnWindow) {
+  bool iconic = false;
+  std::vector<unsigned> seen;
+  ScriptedDlg dlg(TestKey(), [&](ScriptedDlg& d) {
+    d.keepOpen = true;
+    win32probe::WhenReady([&] {
+      win32probe::Minimise(d.GetSafeHwnd());
+      iconic = d.IsIconic() != FALSE;
+      {
+        win32probe::MessageSpy spy(d.GetSafeHwnd());
+        d.SendMessage(WM_PAINT);
+        seen = spy.seen;
+      }
+      d.Close();
+      return true;
+    });
+  });
+  EXPECT_EQ(Run(dlg), IDCANCEL);
+  EXPECT_TRUE(iconic);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), static_cast<unsigned>(WM_ICONERASEBKGND)), seen.end());
 }
 
 TEST_F(Win32RequestDialog, TheRealSocketsStartAndTheTitleIsTheProgramName) {

@@ -2,8 +2,8 @@
 #include "ui/cdialog.h"
 
 #include "ui/cwinapp.h"
-#include "ui/win32/default_handling.h"
-#include "ui/win32/win32_calls.h"
+#include "ui/win32/calls_win32.h"
+#include "ui/win32/default_handling_win32.h"
 
 CDialog::~CDialog() = default;
 
@@ -33,9 +33,7 @@ INT_PTR CDialog::DoModal() {
     CDialog& m_dialog;
   };
 
-  CWnd* owner = m_pParentWnd;
-  if (!owner && AfxGetMainWnd() != this) owner = AfxGetMainWnd();
-  if (owner && !owner->GetSafeHwnd()) owner = nullptr;
+  CWnd* owner = ModalOwner();
 
   m_nModalResult = -1;
   m_bEnded = false;

@@ -2,7 +2,7 @@
 #include "ui/cpaintdc.h"
 
 #include "ui/cwnd.h"
-#include "ui/win32/win32_calls.h"
+#include "ui/win32/calls_win32.h"
 
 struct PaintDCState {
   win32::PaintRecord record;
@@ -16,8 +16,4 @@ CPaintDC::CPaintDC(CWnd* window) {
 
 CPaintDC::~CPaintDC() {
   if (m_painter) win32::EndPaint(m_painter->record);
-}
-
-BOOL CDC::DrawIcon(int x, int y, HICON icon) {
-  return m_hDC && icon && win32::DrawIcon(m_hDC, x, y, icon) ? TRUE : FALSE;
 }

@@ -2,8 +2,8 @@
 #include "ui/cwnd.h"
 
 #include "ui/cwinapp.h"
-#include "ui/win32/default_handling.h"
-#include "ui/win32/win32_calls.h"
+#include "ui/win32/calls_win32.h"
+#include "ui/win32/default_handling_win32.h"
 
 namespace {
 
@@ -20,31 +20,17 @@ CWnd::~CWnd() {
   if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
 }
 
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_SETICON: {
-      HICON icon = reinterpret_cast<HICON>(lParam);
-      HICON& slot = wParam == ICON_BIG ? m_hIconBig : m_hIconSmall;
-      HICON previous = slot;
-      slot = icon;
-      if (m_hWnd) win32::SendToWindow(m_hWnd, message, wParam, lParam);
-      return reinterpret_cast<LRESULT>(previous);
-    }
-    case WM_PAINT:
-      OnPaint();
-      return 0;
-    case WM_ICONERASEBKGND:
-      return m_hWnd ? win32::DefaultDialogHandling(m_hWnd, message, wParam, lParam) : 0;
-    case WM_COMMAND:
-      if (CWinApp* app = AfxGetApp()) {
-        LRESULT result = 0;
-        if (app->Dispatch(message, wParam, lParam, result)) return result;
-      }
-      return 0;
-    default:
-      t_leaveToSystem = true;
-      return 0;
+void CWnd::ShowIcon(WPARAM size, HICON icon) {
+  win32::SendToWindow(m_hWnd, WM_SETICON, size, reinterpret_cast<LPARAM>(icon));
+}
+
+LRESULT CWnd::SystemDefault(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ICONERASEBKGND) {
+    // To the window itself, so that its own message path sees it.
+    return m_hWnd ? win32::SendToWindow(m_hWnd, message, wParam, lParam) : 0;
   }
+  t_leaveToSystem = true;
+  return 0;
 }
 
 // The dialog manager paints the window and its controls itself.

@@ -3,7 +3,7 @@
 // Windows only: the system calls of the window layer, declared with standard types
 // so that the files that implement the layer's classes (which see the class
 // library's Windows-like names) never meet <windows.h>. Window, drawing surface and
-// icon handles pass as void*. win32_calls.cpp is the only file that includes
+// icon handles pass as void*. calls_win32.cpp is the only file that includes
 // <windows.h>.
 
 #include <cstdint>
@@ -25,12 +25,12 @@ class DialogSink {
 };
 
 /// DialogBoxParamW on the template resource id of this program, owned by owner; the
-/// sink gets WM_INITDIALOG, WM_COMMAND, WM_CLOSE, WM_PAINT and WM_QUERYDRAGICON.
+/// sink gets WM_INITDIALOG, WM_COMMAND, WM_CLOSE, WM_PAINT and WM_QUERYDRAGICON. A
+/// dialog without DS_CENTER, DS_CENTERMOUSE and DS_ABSALIGN that WM_INITDIALOG did not
+/// move opens centred over its owner, or in the work area when it has none.
 /// Gives EndDialog's result, or -1 when the dialog could not be made.
 std::intptr_t ShowDialog(unsigned templateId, void* owner, DialogSink* sink);
 void EndDialog(void* window, std::intptr_t result);
-/// The dialog manager's own handling of a message the sink did not take.
-std::intptr_t DefaultDialogHandling(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 /// ::SendMessageW to the window itself.
 std::intptr_t SendToWindow(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 
@@ -55,8 +55,6 @@ bool DrawIcon(void* dc, int x, int y, void* icon);
 /// LoadIconW on a resource of this program; null when there is none.
 void* LoadProgramIcon(unsigned id);
 int SystemMetric(int index);
-/// The file name of this program without folder and extension.
-std::u16string ProgramBaseName();
 /// Runs the thread's message loop until WM_QUIT; gives its exit code.
 int RunMessageLoop();
 
@@ -67,15 +65,22 @@ struct SaveFileRequest {
   bool save = true;
   void* owner = nullptr;
   std::u16string filter;  // pairs, each part ended by a NUL, the list by one more
-  unsigned filterIndex = 1;
+  unsigned filterIndex = 0;  // from 1; 0: the first pair
   std::u16string fileName;
   std::u16string initialFolder;
   std::u16string defaultExtension;
-  unsigned flags = 0;      // OFN_* bits; OFN_ENABLEHOOK gets a hook that changes nothing
+  unsigned flags = 0;      // OFN_* bits; OFN_ENABLEHOOK gets a hook that centres the dialog over its owner
   unsigned maxFile = 260;  // room for the path with its terminator
 };
 /// GetSaveFileNameW (or GetOpenFileNameW); true with the chosen path when confirmed.
 bool FileDialog(const SaveFileRequest& request, std::u16string& path);
+/// The call FileDialog makes on its OPENFILENAMEW record (passed as void*): the
+/// system's own unless a test has put one in between; null restores the system's.
+/// Gives the one that was in force.
+using FileDialogCall = int (*)(bool save, void* record);
+FileDialogCall SetFileDialogCall(FileDialogCall call);
+/// GetSaveFileNameW or GetOpenFileNameW itself, for a call put in between.
+int CallSystemFileDialog(bool save, void* record);
 
 /// ShellExecuteW(nullptr, verb, file, nullptr, nullptr, showCommand); its result.
 std::intptr_t OpenWithShell(const std::u16string& verb, const std::u16string& file, int showCommand);

@@ -1,15 +1,9 @@
-#include "tests/app/app_test_support.h"
+#include "tests/ui/window_test_support.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-
-#include "archive/request_codec.h"
-#include "archive/request_key.h"
 #include "tests/support/expect_record.h"
 
 namespace testsupport {
@@ -19,29 +13,6 @@ void StartWindowLayer() {
   static char name[] = "app_tests";
   static char* argv[] = {name, nullptr};
   AfxWinInit(argc, argv);
-}
-
-DesktopRecorder::DesktopRecorder()
-    : m_box([this](const MessageBoxRequest& request) {
-        boxes.push_back(request);
-        return IDOK;
-      }),
-      m_file([this](const FileDialogRequest& request) {
-        fileDialogs.push_back(request);
-        if (answers.empty()) return FileDialogAnswer{};
-        FileDialogAnswer answer = answers.front();
-        answers.pop_front();
-        return answer;
-      }),
-      m_opener([this](const CString& path) {
-        openedFolders.push_back(path);
-        return true;
-      }) {}
-
-std::vector<CString> DesktopRecorder::BoxTexts() const {
-  std::vector<CString> texts;
-  for (const MessageBoxRequest& box : boxes) texts.push_back(box.text);
-  return texts;
 }
 
 INT_PTR RunModal(CDialog& dialog, const std::function<void()>& script, int timeoutMs) {
@@ -108,20 +79,6 @@ void Press(Qt::Key key) {
     return;
   }
   QTest::keyClick(target, key);
-}
-
-const RequestKey& TestRequestKey() {
-  static const RequestKey key = RequestKey::Load(DefaultRequestKeyPath());
-  return key;
-}
-
-std::unique_ptr<MachineTag> LoadRequestFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), {}};
-  auto tag = std::make_unique<MachineTag>();
-  EXPECT_EQ(DecodeRequest(bytes, TestRequestKey(), *tag), 0u) << "bytes left over in " << path;
-  return tag;
 }
 
 void ExpectThisMachinesItems(const MachineTag& tag) {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "ui/paint_target.h"
+#include "ui/qt/paint_target_qt.h"
 
 class CWnd;
 

@@ -1,4 +1,4 @@
-#include "ui/dialog_builder.h"
+#include "ui/qt/dialog_builder_qt.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -11,12 +11,12 @@
 
 #include <vector>
 
-#include "ui/control_tags.h"
+#include "ui/qt/control_tags_qt.h"
 #include "ui/cwnd.h"
 #include "ui/dialog_units.h"
-#include "ui/dialog_widget.h"
-#include "ui/font_warmup.h"
-#include "ui/qt_text.h"
+#include "ui/qt/dialog_widget_qt.h"
+#include "ui/qt/font_warmup_qt.h"
+#include "ui/qt/text_qt.h"
 
 namespace {
 

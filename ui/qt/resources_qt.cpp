@@ -1,4 +1,4 @@
-#include "ui/resources.h"
+#include "ui/qt/resources_qt.h"
 
 #include <QFile>
 #include <QImageReader>

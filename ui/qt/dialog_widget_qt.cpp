@@ -1,4 +1,4 @@
-#include "ui/dialog_widget.h"
+#include "ui/qt/dialog_widget_qt.h"
 
 #include <QCloseEvent>
 

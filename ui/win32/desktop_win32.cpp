@@ -1,10 +1,10 @@
 // Windows: the desktop contact points over MessageBoxW, GetSaveFileNameW,
-// ShellExecuteW and WSAStartup, each replaceable by a test.
-#include "ui/ui_hooks.h"
+// ShellExecuteW and WSAStartup, each replaceable by a test (desktop.cpp).
+#include "ui/desktop.h"
 
 #include "ui/cwnd.h"
-#include "ui/system_desktop.h"
-#include "ui/win32/win32_calls.h"
+#include "ui/win32/calls_win32.h"
+#include "ui/winmain.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ FileDialogAnswer SystemFileDialog(const FileDialogRequest& request) {
     ofn.filter += filter.description.str() + u'\0' + filter.patterns.str() + u'\0';
   }
   if (!ofn.filter.empty()) ofn.filter += u'\0';
-  ofn.filterIndex = static_cast<unsigned>(request.selectedFilter + 1);
+  ofn.filterIndex = request.filterIndex;
   ofn.fileName = request.fileName.str();
   ofn.initialFolder = request.initialFolder.str();
   ofn.defaultExtension = request.defaultExtension.str();
@@ -53,3 +53,12 @@ bool SystemStartSockets() { return win32::StartSockets11(); }
 
 // Drive letters mean something here: the folder goes to the system as it is.
 CString SystemInitialFolder(const char16_t* folder) { return folder ? CString(folder) : CString(); }
+
+// Before there is an application title, the program's name.
+CString MessageBoxFallbackCaption() { return ProgramTitle(); }
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
+  return init && win32::InitCommonControls(init->dwSize, init->dwICC) ? TRUE : FALSE;
+}
+
+int GetSystemMetrics(int index) { return win32::SystemMetric(index); }

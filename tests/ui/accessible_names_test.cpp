@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/app_test_support.h"
-#include "ui/control_tags.h"
+#include "tests/ui/window_test_support.h"
+#include "ui/qt/control_tags_qt.h"
 #include "ui/cwnd.h"
-#include "ui/dialog_builder.h"
+#include "ui/qt/dialog_builder_qt.h"
 #include "ui/dialog_template.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// Windows: the system calls of the window layer (see win32_calls.h).
-#include "ui/win32/win32_calls.h"
+// Windows: the system calls of the window layer (see calls_win32.h).
+#include "ui/win32/calls_win32.h"
 
 // Windows Sockets 2 must come before <windows.h>, which would bring the old one.
 #include <winsock2.h>
@@ -8,6 +8,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace win32 {
@@ -38,19 +39,69 @@ bool ForSink(UINT message) {
   }
 }
 
+/// Moves window so that its middle is the middle of over (a visible, not minimised
+/// window), or else of the work area of its monitor, and keeps it inside that work area.
+void CentreWindow(HWND window, HWND over) {
+  if (over && (!::IsWindowVisible(over) || ::IsIconic(over))) over = nullptr;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  if (!::GetMonitorInfoW(::MonitorFromWindow(over ? over : window, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT area = monitor.rcWork;
+  RECT middle = area;
+  if (over) ::GetWindowRect(over, &middle);
+  RECT rect;
+  if (!::GetWindowRect(window, &rect)) return;
+  const LONG width = rect.right - rect.left;
+  const LONG height = rect.bottom - rect.top;
+  const LONG x = std::max(area.left, std::min((middle.left + middle.right) / 2 - width / 2, area.right - width));
+  const LONG y = std::max(area.top, std::min((middle.top + middle.bottom) / 2 - height / 2, area.bottom - height));
+  ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) ::SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
   auto* sink = reinterpret_cast<DialogSink*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!sink || !ForSink(message)) return FALSE;
+  RECT before{};
+  if (message == WM_INITDIALOG) ::GetWindowRect(window, &before);
   bool handled = true;
   const std::intptr_t result = sink->OnMessage(window, message, wParam, message == WM_INITDIALOG ? 0 : lParam, handled);
+  if (message == WM_INITDIALOG) {
+    // A dialog that names no place of its own and was not moved while it started opens
+    // in the middle of its owner, or of the work area when it has none, before it shows.
+    RECT after{};
+    const LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
+    if (::IsWindow(window) && !(style & (DS_CENTER | DS_CENTERMOUSE | DS_ABSALIGN)) && ::GetWindowRect(window, &after) &&
+        SameRect(before, after)) {
+      CentreWindow(window, ::GetWindow(window, GW_OWNER));
+    }
+  }
   if (!handled) return FALSE;
   // These give their result straight from the dialog procedure.
   if (message == WM_INITDIALOG || message == WM_QUERYDRAGICON) return result;
   return TRUE;
 }
 
-UINT_PTR CALLBACK FileDialogHook(HWND, UINT, WPARAM, LPARAM) { return 0; }
+// The hook's window is a child of the file dialog: once the dialog is complete, it
+// moves to the middle of its owner.
+UINT_PTR CALLBACK FileDialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == CDN_INITDONE) {
+    const HWND dialog = ::GetParent(hook);
+    if (dialog) CentreWindow(dialog, ::GetWindow(dialog, GW_OWNER));
+  }
+  return 0;
+}
+
+int SystemFileDialogCall(bool save, void* record) {
+  auto* ofn = static_cast<OPENFILENAMEW*>(record);
+  return save ? ::GetSaveFileNameW(ofn) : ::GetOpenFileNameW(ofn);
+}
+
+FileDialogCall g_fileDialogCall = nullptr;
 
 }  // namespace
 
@@ -60,10 +111,6 @@ std::intptr_t ShowDialog(unsigned templateId, void* owner, DialogSink* sink) {
 }
 
 void EndDialog(void* window, std::intptr_t result) { ::EndDialog(H(window), result); }
-
-std::intptr_t DefaultDialogHandling(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
-  return ::DefWindowProcW(H(window), message, wParam, lParam);
-}
 
 std::intptr_t SendToWindow(void* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
   return ::SendMessageW(H(window), message, wParam, lParam);
@@ -109,24 +156,6 @@ void* LoadProgramIcon(unsigned id) { return ::LoadIconW(::GetModuleHandleW(nullp
 
 int SystemMetric(int index) { return ::GetSystemMetrics(index); }
 
-std::u16string ProgramBaseName() {
-  std::wstring path(MAX_PATH, L'\0');
-  while (true) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  const size_t slash = path.find_last_of(L"\\/");
-  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.find_last_of(L'.');
-  if (dot != std::wstring::npos && dot > 0) name.resize(dot);
-  return FromWide(name.c_str());
-}
-
 int RunMessageLoop() {
   MSG msg;
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -155,11 +184,19 @@ bool FileDialog(const SaveFileRequest& request, std::u16string& path) {
   ofn.lpstrDefExt = request.defaultExtension.empty() ? nullptr : W(request.defaultExtension);
   ofn.Flags = request.flags;
   if (ofn.Flags & OFN_ENABLEHOOK) ofn.lpfnHook = FileDialogHook;
-  const BOOL ok = request.save ? ::GetSaveFileNameW(&ofn) : ::GetOpenFileNameW(&ofn);
+  const int ok = (g_fileDialogCall ? g_fileDialogCall : SystemFileDialogCall)(request.save, &ofn);
   if (!ok) return false;
   path = FromWide(buffer.c_str());
   return true;
 }
+
+FileDialogCall SetFileDialogCall(FileDialogCall call) {
+  const FileDialogCall previous = g_fileDialogCall;
+  g_fileDialogCall = call;
+  return previous;
+}
+
+int CallSystemFileDialog(bool save, void* record) { return SystemFileDialogCall(save, record); }
 
 std::intptr_t OpenWithShell(const std::u16string& verb, const std::u16string& file, int showCommand) {
   return reinterpret_cast<std::intptr_t>(::ShellExecuteW(nullptr, W(verb), W(file), nullptr, nullptr, showCommand));

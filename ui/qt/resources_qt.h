@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "ui/dialog_template.h"
-#include "ui/icon_image.h"
+#include "ui/qt/icon_image_qt.h"
 #include "ui/wintypes.h"
 
 /// Resource names: the dialog template id n is ":/resources/dialog/n", the images of

@@ -3,7 +3,7 @@
 #include "app/resource.h"
 #include "talvenor_version.h"
 #include "ui/dialog_template.h"
-#include "ui/resources.h"
+#include "ui/qt/resources_qt.h"
 
 namespace {
 

@@ -1,18 +1,21 @@
-// Qt: the desktop calls behind the contact points; their replacement by tests is
-// portable (ui_hooks_common.cpp).
-#include "ui/ui_hooks.h"
+// Qt: the desktop calls behind the contact points; what both sides share is
+// desktop.cpp.
+#include "ui/desktop.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
 #include <QUrl>
 
+#include <QCoreApplication>
+
 #include "ui/cwnd.h"
 #include "ui/file_filter.h"
-#include "ui/qt_text.h"
-#include "ui/system_desktop.h"
+#include "ui/qt/text_qt.h"
 
 namespace {
 
@@ -30,6 +33,54 @@ void KeepNoDialogState() {
   }();
   static_cast<void>(once);
 }
+
+/// Qt's file dialog reads a double quote in the typed name as the start of a list of
+/// quoted names ("a" "b"), and so takes /tmp/x/q'u"o/r.qrx for o/r.qrx in the folder
+/// shown. A save dialog here takes such a text as the one path it is, as Qt takes a
+/// text without quotes: relative to the folder shown, "~/" for home, and the default
+/// extension added to a file name without a dot.
+class SaveAsTypedDialog final : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  /// The path accept took from the typed text itself; empty when Qt's choice stands.
+  QString typedPath;
+
+ protected:
+  void accept() override {
+    const QLineEdit* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text() : QString();
+    if (acceptMode() != AcceptSave || !typed.contains(u'"')) {
+      QFileDialog::accept();
+      return;
+    }
+    const QDir folder = directory();
+    QString path = folder.absoluteFilePath(typed);
+    if (!QFileInfo::exists(path) && (typed == u"~" || typed.startsWith(QStringLiteral("~/")))) {
+      path = QDir::homePath() + typed.mid(1);
+    }
+    QFileInfo info(path);
+    if (info.isDir()) {
+      setDirectory(path);
+      return;
+    }
+    if (!defaultSuffix().isEmpty() && !info.fileName().contains(u'.')) {
+      path += u'.' + defaultSuffix();
+      info.setFile(path);
+    }
+    if (info.isDir()) {
+      setDirectory(path);
+      return;
+    }
+    if (info.exists() && !testOption(DontConfirmOverwrite) &&
+        QMessageBox::warning(this, windowTitle(),
+                             QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+      return;
+    }
+    typedPath = path;
+    QDialog::accept();
+  }
+};
 
 }  // namespace
 
@@ -53,7 +104,7 @@ int SystemMessageBox(const MessageBoxRequest& request) {
 FileDialogAnswer SystemFileDialog(const FileDialogRequest& request) {
   KeepNoDialogState();
   QWidget* owner = request.owner ? request.owner->GetSafeHwnd() : nullptr;
-  QFileDialog dialog(owner, request.save ? QStringLiteral("Save As") : QStringLiteral("Open"));
+  SaveAsTypedDialog dialog(owner, request.save ? QStringLiteral("Save As") : QStringLiteral("Open"));
   // Qt's own dialog behaves the same on every desktop, where a desktop's dialog might not.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -71,6 +122,7 @@ FileDialogAnswer SystemFileDialog(const FileDialogRequest& request) {
   if (!request.defaultExtension.IsEmpty()) dialog.setDefaultSuffix(ToQString(request.defaultExtension));
   if (!request.fileName.IsEmpty()) dialog.selectFile(ToQString(request.fileName));
   if (dialog.exec() != QDialog::Accepted) return {};
+  if (!dialog.typedPath.isEmpty()) return {true, FromQString(QDir::toNativeSeparators(dialog.typedPath))};
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return {};
   return {true, FromQString(QDir::toNativeSeparators(chosen.first()))};
@@ -86,3 +138,9 @@ bool SystemStartSockets() { return true; }
 CString SystemInitialFolder(const char16_t* folder) {
   return LocalInitialFolder(folder ? CString(folder) : CString(), FromQString(QDir::homePath()));
 }
+
+CString MessageBoxFallbackCaption() { return FromQString(QCoreApplication::applicationName()); }
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) { return TRUE; }
+
+int GetSystemMetrics(int index) { return index == SM_CXICON || index == SM_CYICON ? 32 : 0; }

@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "tests/app/app_test_support.h"
+#include "tests/ui/window_test_support.h"
 
 using namespace testsupport;
 
@@ -94,7 +94,7 @@ TEST(MessageBox, IconCaptionAndModalityFollowTheType) {
     const MessageBoxRequest& box = desktop.boxes.back();
     EXPECT_EQ(box.icon, c.icon) << c.type;
     EXPECT_EQ(box.applicationModal, c.applicationModal) << c.type;
-    EXPECT_EQ(box.caption, u"app_tests");  // the test program's file name
+    EXPECT_EQ(box.caption, u"ui_tests");  // the test program's file name
     EXPECT_EQ(box.owner, nullptr);         // no main window yet
   }
 }

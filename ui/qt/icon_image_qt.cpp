@@ -1,4 +1,4 @@
-#include "ui/icon_image.h"
+#include "ui/qt/icon_image_qt.h"
 
 #include <QPixmap>
 

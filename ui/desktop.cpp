@@ -1,13 +1,12 @@
-#include "ui/ui_hooks.h"
+#include "ui/desktop.h"
 
 #include <utility>
 
 #include "ui/cwinapp.h"
 #include "ui/cwnd.h"
-#include "ui/system_desktop.h"
 
-// The contact points' replacement by tests, the same on every platform; the real
-// calls are each platform's (system_desktop.h).
+// The contact points' replacement by tests and the requests the layer makes, the same
+// on every platform; the real calls are each side's.
 
 namespace {
 
@@ -58,4 +57,16 @@ int PresentApplicationMessageBox(const CString& text, UINT type, const CString& 
   CWnd* main = AfxGetMainWnd();
   request.owner = main && main->GetSafeHwnd() ? main : nullptr;
   return PresentMessageBox(request);
+}
+
+int ApplicationMessageBox(const CString& text, UINT type, UINT /*helpId*/) {
+  return PresentApplicationMessageBox(text, type, MessageBoxFallbackCaption());
+}
+
+BOOL AfxSocketInit(void*) { return StartSockets() ? TRUE : FALSE; }
+
+// Only "open" is known to the layer.
+int ShellExecute(HWND, const char16_t* verb, const char16_t* file, const char16_t*, const char16_t*, int) {
+  if (!file || !*file || (verb && CString(verb) != u"open")) return 0;
+  return OpenInFileManager(CString(file)) ? 33 : 0;
 }

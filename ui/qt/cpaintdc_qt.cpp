@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "ui/cwnd.h"
-#include "ui/paint_target.h"
+#include "ui/qt/paint_target_qt.h"
 
 CPaintDC::CPaintDC(CWnd* window) {
   QWidget* widget = window ? window->GetSafeHwnd() : nullptr;

@@ -1,4 +1,4 @@
-#include "ui/font_warmup.h"
+#include "ui/qt/font_warmup_qt.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "ui/icon_image.h"
+#include "ui/qt/icon_image_qt.h"
 
 BOOL CDC::DrawIcon(int x, int y, HICON icon) {
   if (!m_hDC || !icon || icon->big.isNull()) return FALSE;
