@@ -2,8 +2,8 @@
 
 #include "app/path_names.h"
 #include "app/resource.h"
-#include "archive/archive_cryptic.h"
 #include "machine/machine_tag.h"
+#include "machine/request_command.h"
 
 CTalvenorDlg::CTalvenorDlg(const RequestKey& key, CWnd* parent)
     : CDialog(IDD_REQUEST_DIALOG, parent), m_requestKey(key) {
@@ -58,20 +58,13 @@ HCURSOR CTalvenorDlg::OnQueryDragIcon() { return m_hIcon; }
 
 void CTalvenorDlg::OnSaveRequestFile() {
   UpdateData(TRUE);
-  if (m_strName.GetLength() == 0 || m_strCompany.GetLength() == 0) {
-    AfxMessageBox(u"Required Data Is Missing.", MB_OK, 0);
+  if (IsRequiredDataMissing(m_strName, m_strCompany)) {
+    AfxMessageBox(kRequiredDataMissing, MB_OK, 0);
     return;
   }
 
-  MachineTag wanted;
-  wanted.m_bCpuSerial = TRUE;
-  wanted.m_bSystemInfo = TRUE;
-  wanted.m_bMacAddress = TRUE;
-  wanted.m_bVolumeSerial = TRUE;
   MachineTag tag;
-  tag.Collect(wanted);
-  tag.m_strName = m_strName;
-  tag.m_strCompany = m_strCompany;
+  CollectRequest(tag, m_strName, m_strCompany);
 
   CFileDialog fileDialog(FALSE, u"qrx", u"ZEMRequest.qrx", 0, u"ZEM License Request (*.qrx)|*.qrx|All Files (*.*)|*.*||",
                          nullptr);
@@ -79,24 +72,16 @@ void CTalvenorDlg::OnSaveRequestFile() {
   fileDialog.m_ofn.lpstrInitialDir = strInitialDir.c_str();
   if (fileDialog.DoModal() != IDOK) return;
 
-  ArchiveCryptic writer(m_requestKey);
-  writer.m_strPathName = fileDialog.GetPathName();
-  writer.m_pObject = &tag;
-  if (writer.Store() == 0) {
-    AfxMessageBox(u"Error writing SoftKey request file.", MB_OK, 0);
+  if (StoreRequest(tag, fileDialog.GetPathName(), m_requestKey) == 0) {
+    AfxMessageBox(kErrorWritingRequest, MB_OK, 0);
     return;
   }
 
   CString strFolder;
   CString strFileName;
-  SplitPathName(writer.m_strPathName, strFolder, strFileName);
+  SplitPathName(fileDialog.GetPathName(), strFolder, strFileName);
   ShellExecute(nullptr, u"open", strFolder.c_str(), nullptr, nullptr, SW_SHOW);
 
-  CString strMessage;
-  strMessage.Format(
-      u"License file: %s written.\n\nE-mail this file to ZEM to obtain a SoftKey.\n\nWhen you receive the key, "
-      u"double-click the file and QZ will install it.",
-      fileDialog.GetPathName());
-  AfxMessageBox(strMessage, MB_OK, 0);
+  AfxMessageBox(RequestWrittenMessage(fileDialog.GetPathName()), MB_OK, 0);
   OnOK();
 }

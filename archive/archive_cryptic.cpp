@@ -23,9 +23,9 @@ void ArchiveCryptic::FillKey(const std::filesystem::path& keyFile) {
   for (BYTE b : LoadRequestKey(keyFile)) m_key.Add(b);
 }
 
-int ArchiveCryptic::Store() {
+int ArchiveCryptic::Store(CFileException* openError) {
   CReplaceFile file;
-  if (!file.Open(m_strPathName, CFile::modeCreate | CFile::typeBinary | CFile::modeWrite)) {
+  if (!file.Open(m_strPathName, CFile::modeCreate | CFile::typeBinary | CFile::modeWrite, openError)) {
     AfxMessageBox(u"Could not open file.", MB_OK | MB_ICONWARNING, 0);
     return 0;
   }

@@ -40,10 +40,11 @@ class ArchiveCryptic {
 
   /// Serialises *m_pObject, enciphers it and writes it to m_strPathName. Gives 1 when
   /// the file was written. When the file cannot be opened, shows "Could not open
-  /// file." (MB_OK | MB_ICONWARNING) and gives 0 with nothing created or changed.
+  /// file." (MB_OK | MB_ICONWARNING) and gives 0 with nothing created or changed;
+  /// openError, when passed, then holds why, as CFile::Open fills it.
   /// Write, close and memory failures raise CFileException or CMemoryException and
   /// leave an existing target as it was.
-  int Store();
+  int Store(CFileException* openError = nullptr);
 
   /// Enciphers (nonzero direction) or deciphers the whole contents of file in place:
   /// the byte at offset i meets key byte i modulo the key length, and the position

@@ -1,6 +1,6 @@
 # What makes the Debian package follow Debian's conventions: the extended
 # description, the copyright file and changelog under share/doc/talvenor, gzipped
-# manual pages for both programs, the AppStream metadata, and the recommendation
+# manual pages for the programs, the AppStream metadata, and the recommendation
 # of xdg-utils. Included by cmake/Packaging.cmake before CPack, so the CPACK_*
 # settings here reach the package.
 
@@ -42,8 +42,9 @@ _talvenor_gzip(${_pkg_out}/changelog.Debian ${_pkg_out}/changelog.Debian.gz)
 set(_pkg_files ${_pkg_out}/changelog.Debian.gz)
 install(FILES ${_pkg_src}/copyright ${_pkg_out}/changelog.Debian.gz DESTINATION ${_doc_dir})
 
-# The reader's page comes from its own --help and --version, so it cannot fall out
-# of step with the options; the include file adds what --help does not say.
+# The pages of the reader and of talvenor-request come from their own --help and
+# --version, so they cannot fall out of step with the options; the include files add
+# what --help does not say.
 find_program(TALVENOR_HELP2MAN help2man REQUIRED)
 add_custom_command(OUTPUT ${_pkg_out}/talvenor-read.1
   COMMAND ${TALVENOR_HELP2MAN} --no-info --section=1 --include=${_pkg_src}/talvenor-read.h2m
@@ -53,6 +54,15 @@ add_custom_command(OUTPUT ${_pkg_out}/talvenor-read.1
 _talvenor_gzip(${_pkg_out}/talvenor-read.1 ${_pkg_out}/talvenor-read.1.gz)
 list(APPEND _pkg_files ${_pkg_out}/talvenor-read.1.gz)
 install(FILES ${_pkg_out}/talvenor-read.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+add_custom_command(OUTPUT ${_pkg_out}/talvenor-request.1
+  COMMAND ${TALVENOR_HELP2MAN} --no-info --section=1 --include=${_pkg_src}/talvenor-request.h2m
+          --output=${_pkg_out}/talvenor-request.1 $<TARGET_FILE:talvenor-request>
+  DEPENDS talvenor-request ${_pkg_src}/talvenor-request.h2m
+  VERBATIM)
+_talvenor_gzip(${_pkg_out}/talvenor-request.1 ${_pkg_out}/talvenor-request.1.gz)
+list(APPEND _pkg_files ${_pkg_out}/talvenor-request.1.gz)
+install(FILES ${_pkg_out}/talvenor-request.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 if(TALVENOR_BUILD_UI)
   configure_file(${_pkg_src}/talvenor.1.in ${_pkg_out}/talvenor.1 @ONLY)

@@ -33,7 +33,7 @@ set(CPACK_NSIS_CONTACT "${CPACK_PACKAGE_CONTACT}")
 
 # The Start-menu folder "Talvenor" always holds the uninstaller's shortcut; the
 # request tool adds its own and becomes the icon of the Add/Remove Programs entry.
-# The reader is a console program and gets no shortcut.
+# The reader and talvenor-request are console programs and get no shortcut.
 # Without the tool, the entry shows the uninstaller's icon, which is the installer's.
 if(TARGET talvenor)
   set(CPACK_PACKAGE_EXECUTABLES talvenor Talvenor)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Windows installer silently under Wine in a throw-away prefix, checks
 # what it installed (files, Start-menu folder, Add/Remove Programs entry), runs the
-# installed reader, uninstalls silently and checks that nothing is left behind.
+# installed reader and talvenor-request, uninstalls silently and checks that nothing
+# is left behind.
 #   installer_test.sh INSTALLER.exe REQUEST.KEY "EXPECTED --version LINE" WITH_TOOL(0|1)
 # Every Wine call is bounded; output goes to files, since Wine's background
 # processes would hold a pipe open.
@@ -42,7 +43,7 @@ run 180 install wine "$installer" /S || { cat "$work/install.out"; echo "FAIL: t
 # finish before looking at the registry.
 run 60 settle wineserver -w || fail "the prefix did not settle after installing"
 
-expected="talvenor-read.exe request.key Uninstall.exe"
+expected="talvenor-read.exe talvenor-request.exe request.key Uninstall.exe"
 links="Uninstall.lnk"
 if [ "$with_tool" = 1 ]; then
   expected="$expected talvenor.exe"
@@ -84,6 +85,25 @@ else
   cat "$work/version.out"
   fail "the installed talvenor-read.exe did not run"
 fi
+
+# The installed talvenor-request finds the request key beside it, and the installed
+# reader reads what it wrote.
+request='C:\ada.qrx'
+if run 60 request wine 'C:\Program Files\Talvenor\talvenor-request.exe' --name Ada --company Engines -o "$request"; then
+  if run 60 readback wine 'C:\Program Files\Talvenor\talvenor-read.exe' --json "$request"; then
+    grep -q '"name":"Ada","company":"Engines"' "$work/readback.out" || {
+      cat "$work/readback.out"
+      fail "the installed programs' request does not hold the name and company given"
+    }
+  else
+    cat "$work/readback.out"
+    fail "the installed talvenor-read.exe did not read the installed talvenor-request.exe's request"
+  fi
+else
+  cat "$work/request.out"
+  fail "the installed talvenor-request.exe did not write a request"
+fi
+rm -f "$WINEPREFIX/drive_c/ada.qrx"
 
 # The uninstaller copies itself to a temporary folder, starts the copy and returns
 # at once; the copy removes the installation. Wait for every process of the prefix

@@ -1,0 +1,34 @@
+#include "machine/request_command.h"
+
+#include "archive/archive_cryptic.h"
+
+bool IsRequiredDataMissing(const CString& name, const CString& company) {
+  return name.GetLength() == 0 || company.GetLength() == 0;
+}
+
+void CollectRequest(MachineTag& tag, const CString& name, const CString& company) {
+  MachineTag wanted;
+  wanted.m_bCpuSerial = TRUE;
+  wanted.m_bSystemInfo = TRUE;
+  wanted.m_bMacAddress = TRUE;
+  wanted.m_bVolumeSerial = TRUE;
+  tag.Collect(wanted);
+  tag.m_strName = name;
+  tag.m_strCompany = company;
+}
+
+int StoreRequest(MachineTag& tag, const CString& path, const RequestKey& key, CFileException* openError) {
+  ArchiveCryptic writer(key);
+  writer.m_strPathName = path;
+  writer.m_pObject = &tag;
+  return writer.Store(openError);
+}
+
+CString RequestWrittenMessage(const CString& path) {
+  CString message;
+  message.Format(
+      u"License file: %s written.\n\nE-mail this file to ZEM to obtain a SoftKey.\n\nWhen you receive the key, "
+      u"double-click the file and QZ will install it.",
+      path);
+  return message;
+}
