@@ -10,6 +10,10 @@ std::string TooLargeRequestReason(const std::string& name) {
          " MiB, the most a request file may hold";
 }
 
+std::string DeviceRequestReason(const std::string& name) { return name + " is a device, not a request file"; }
+
+std::string TerminalRequestReason(const std::string& name) { return name + " is a terminal, not a request file"; }
+
 bool ReadOpenRequestFile(FileHandle in, const std::string& name, int endOfInput, CMemFile& file, std::string& reason) {
   ULONGLONG total = 0;
   BYTE buffer[64 * 1024];

@@ -11,6 +11,13 @@
 /// "<name> is larger than 16 MiB, the most a request file may hold".
 std::string TooLargeRequestReason(const std::string& name);
 
+/// "<name> is a device, not a request file": a terminal, a serial line, a disk, or on
+/// Windows anything that is neither a disk file nor a pipe.
+std::string DeviceRequestReason(const std::string& name);
+
+/// "<name> is a terminal, not a request file": standard input left at the keyboard.
+std::string TerminalRequestReason(const std::string& name);
+
 /// Reads the open file in to its end into file, through the file seam. The count of
 /// bytes read is what ends the read at kMaxRequestBytes, since a size seen before may
 /// change and endless inputs have none. A read failing with endOfInput (the end of a

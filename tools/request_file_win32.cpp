@@ -33,6 +33,18 @@ bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reaso
     reason = name + " cannot be opened: " + (standardInput ? std::string("there is none") : FileErrorText(error));
     return false;
   }
+  // Standard input is whatever the caller connected, except a console, which would be
+  // read until someone types the end; a named file must be a disk file or a pipe (a
+  // serial port, the console or NUL is not).
+  const int handle = static_cast<int>(in);
+  if (standardInput && win32::IsConsole(handle)) {
+    reason = TerminalRequestReason(name);
+    return false;
+  }
+  if (!standardInput && !win32::IsDiskFile(handle) && !win32::IsPipe(handle)) {
+    reason = DeviceRequestReason(name);
+    return false;
+  }
   std::uint64_t size = 0;
   if (win32::IsDiskFile(static_cast<int>(in)) && FileSystem::Current().Length(in, size, error) &&
       size > kMaxRequestBytes) {

@@ -45,6 +45,15 @@ TEST(RequestFileReading, AFailedReadIsReportedWithTheFileAndTheSystemsReason) {
   }
 }
 
+// The system's null device (TALVENOR_NULL_DEVICE) stands for every device: a
+// terminal or a serial port would be read for ever.
+TEST(RequestFileReading, ADeviceIsRefused) {
+  CMemFile file;
+  std::string reason;
+  EXPECT_FALSE(ReadRequestFile(TALVENOR_NULL_DEVICE, file, reason));
+  EXPECT_EQ(reason, std::string(TALVENOR_NULL_DEVICE) + " is a device, not a request file");
+}
+
 TEST(RequestFileReading, AFileThatReadsWellIsReadWhole) {
   testsupport::TempFolder temp("reading");
   const std::filesystem::path request = temp.Write("r.qrx", std::string(70000, 'x') + "end");
