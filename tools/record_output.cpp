@@ -11,6 +11,11 @@ namespace {
 bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
+// C1 controls (among them NEL, U+0085, and the terminal's CSI, U+009B) and the line
+// and paragraph separators: raw, they would split a line for a line-splitting reader
+// or steer a terminal.
+bool IsLineBreaking(char16_t u) { return (u >= 0x80 && u <= 0x9F) || u == 0x2028 || u == 0x2029; }
+
 std::size_t CountOccurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++count;
@@ -18,6 +23,54 @@ std::size_t CountOccurrences(const std::string& text, const std::string& part) {
 }
 
 }  // namespace
+
+CString BytesAsText(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    // The length of the sequence b0 starts, and the range of its second byte, which
+    // excludes overlong forms, surrogates and values beyond U+10FFFF.
+    std::size_t need = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 < 0x80) {
+      need = 1;
+    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+      need = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      need = 3;
+      if (b0 == 0xE0) lo = 0xA0;
+      if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      need = 4;
+      if (b0 == 0xF0) lo = 0x90;
+      if (b0 == 0xF4) hi = 0x8F;
+    }
+    char32_t v = need == 1 ? b0 : b0 & (0x7F >> need);
+    std::size_t len = 1;
+    while (len < need && i + len < bytes.size()) {
+      const auto b = static_cast<unsigned char>(bytes[i + len]);
+      if (b < (len == 1 ? lo : 0x80) || b > (len == 1 ? hi : 0xBF)) break;
+      v = (v << 6) | (b & 0x3F);
+      ++len;
+    }
+    if (need == 0 || len < need) {
+      // Only this byte is kept aside; decoding goes on at the next one.
+      out += static_cast<char16_t>(0xDC00 + b0);
+      ++i;
+      continue;
+    }
+    if (v < 0x10000) {
+      out += static_cast<char16_t>(v);
+    } else {
+      out += static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF));
+    }
+    i += len;
+  }
+  return CString(std::move(out));
+}
 
 std::string RandomNonce() {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -40,7 +93,7 @@ nlohmann::ordered_json Utf16JsonText::operator()(const CString& text) {
     if (IsHigh(u) && i + 1 < s.size() && IsLow(s[i + 1])) {
       AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (static_cast<char32_t>(s[i + 1]) - 0xDC00));
       ++i;
-    } else if (IsHigh(u) || IsLow(u)) {
+    } else if (IsHigh(u) || IsLow(u) || IsLineBreaking(u)) {
       out += m_nonce;
       for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
       ++m_placeholders;
@@ -103,7 +156,7 @@ void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string
   auto quote = [&](const CString& text) { WriteQuoted(out, text, nonces); };
   out << "{\"file\":";
   if (file) {
-    quote(CString::FromUtf8(*file));
+    quote(BytesAsText(*file));
   } else {
     out << "null";
   }
@@ -152,9 +205,9 @@ std::string ErrorJson(const std::string& file, const std::string& reason) {
   // allocates, and this runs where memory may have run out.
   std::ostringstream out;
   out << "{\"file\":";
-  WriteQuoted(out, CString::FromUtf8(file));
+  WriteQuoted(out, BytesAsText(file));
   out << ",\"error\":";
-  WriteQuoted(out, CString::FromUtf8(reason));
+  WriteQuoted(out, BytesAsText(reason));
   out << '}';
   return out.str();
 }
@@ -168,7 +221,7 @@ void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::str
     out << '\n';
   };
   if (file) {
-    quoted("file", CString::FromUtf8(*file));
+    quoted("file", BytesAsText(*file));
   } else {
     line("file", "(this machine)");
   }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,12 @@
 #include "classlib/cstring.h"
 #include "machine/machine_tag.h"
 #include "machine/probes.h"
+
+/// The bytes of a file name, or of a message naming one, as text: UTF-8 decoded, and
+/// each byte that is no part of a well-formed sequence kept as the lone surrogate
+/// U+DC00 + byte (U+DC80..U+DCFF), which the outputs show as its escape \udcXX. Valid
+/// UTF-8 never decodes to a lone surrogate, so different bytes give different texts.
+CString BytesAsText(std::string_view bytes);
 
 /// Gives a fresh candidate nonce: a few ASCII letters or digits, which JSON output
 /// carries unescaped.
@@ -20,7 +27,8 @@ using NonceSource = std::function<std::string()>;
 std::string RandomNonce();
 
 /// Turns UTF-16 texts into JSON string values without losing a code unit. Valid text
-/// becomes UTF-8; each lone surrogate becomes the nonce followed by its four
+/// becomes UTF-8; each lone surrogate, C1 control (U+0080..U+009F) and line or
+/// paragraph separator (U+2028, U+2029) becomes the nonce followed by its four
 /// lower-case hexadecimal digits, a placeholder that DumpJson turns into the escape
 /// \uXXXX after the document is dumped.
 class Utf16JsonText {

@@ -56,21 +56,27 @@ bool LoadRequest(std::span<const BYTE> bytes, const RequestKey& key, MachineTag&
 namespace {
 
 // Standard error carries file names from outside: every control character goes as
-// its JSON escape, so that no name can steer the terminal.
+// its JSON escape, so that no name can steer the terminal, and so does each byte that
+// is not UTF-8 (BytesAsText), so that no two names read alike.
 std::string TerminalSafe(const std::string& text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  const CString wide = CString::FromUtf8(text);
-  std::u16string units;
-  for (const char16_t u : wide.str()) {
-    if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) {
-      units += u"\\u00";
-      units += static_cast<char16_t>(kHex[u >> 4]);
-      units += static_cast<char16_t>(kHex[u & 0xF]);
+  const std::u16string units = BytesAsText(text).str();
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    const bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
+    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || high || low) {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
     } else {
-      units += u;
+      AppendUtf8(out, u);
     }
   }
-  return CString(std::move(units)).ToUtf8();
+  return out;
 }
 
 void SayError(std::ostream& err, const std::string& text) {

@@ -618,6 +618,34 @@ TEST_F(ReaderCli, NamedPipeIsReadAsTheRequestItCarries) {
   EXPECT_EQ(listing.out, FilledListing(fifo.string()));
 }
 
+// Names that are not UTF-8 stay apart in every output: each undecodable byte is
+// shown as the escape \udcXX.
+TEST_F(ReaderCli, NamesThatAreNotUtf8StayApart) {
+  // The writer takes UTF-8 names only: each file is renamed to its bytes.
+  const std::string ff = (m_dir / "r\xFF.qrx").string(), fe = (m_dir / "r\xFE.qrx").string();
+  fs::rename(WriteFilled("ff.qrx"), ff);
+  fs::rename(WriteFilled("fe.qrx"), fe);
+  const std::string missing = (m_dir / "gone\xE9.qrx").string();
+  const std::string dir = m_dir.string();
+
+  const Outcome asJson = Run({"--json", ff, fe, missing});
+  EXPECT_EQ(asJson.status, 1);
+  const auto lines = Lines(asJson.out);
+  ASSERT_EQ(lines.size(), 3u) << asJson.out;
+  EXPECT_EQ(lines[0].rfind("{\"file\":\"" + dir + "/r\\udcff.qrx\",\"tag_word\":-7,", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("{\"file\":\"" + dir + "/r\\udcfe.qrx\",\"tag_word\":-7,", 0), 0u) << lines[1];
+  const std::string said = dir + "/gone\\udce9.qrx cannot be opened: No such file or directory";
+  EXPECT_EQ(lines[2], "{\"file\":\"" + dir + "/gone\\udce9.qrx\",\"error\":\"" + said + "\"}");
+  EXPECT_EQ(asJson.err, "talvenor-read: " + said + "\n");
+
+  const Outcome listing = Run({ff, fe});
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  const auto listed = Lines(listing.out);
+  ASSERT_EQ(listed.size(), 33u) << listing.out;
+  EXPECT_EQ(listed[0], "file: \"" + dir + "/r\\udcff.qrx\"");
+  EXPECT_EQ(listed[17], "file: \"" + dir + "/r\\udcfe.qrx\"");
+}
+
 // A name holding ESC and other control characters reaches standard error escaped;
 // the JSON error object carries it exactly, as JSON escapes it itself.
 TEST_F(ReaderCli, ControlCharactersInNamesAreEscapedOnStandardError) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ TEST(QuoteText, KeepsEveryCodeUnit) {
       {"high surrogate before a non-surrogate", Units({0xDBFF, u'A'}), R"("\udbffA")"},
       {"pair in the wrong order", Units({0xDC00, 0xD800}), R"("\udc00\ud800")"},
       {"lone high, then a pair", Units({0xD800, 0xD83D, 0xDE00}), "\"\\ud800\xF0\x9F\x98\x80\""},
+      {"C1 controls, NEL and CSI among them", Units({0x80, 0x85, 0x9B, 0x9F}), R"("\u0080\u0085\u009b\u009f")"},
+      {"line and paragraph separators", Units({u'a', 0x2028, 0x2029, u'b'}), R"("a\u2028\u2029b")"},
+      {"DEL, no-break space and U+2027 stay raw", Units({0x7F, 0xA0, 0x2027}), "\"\x7F\xC2\xA0\xE2\x80\xA7\""},
   };
   for (const Case& c : cases) EXPECT_EQ(QuoteText(c.text), c.expected) << c.what;
 }
@@ -66,6 +70,59 @@ TEST(QuoteText, NonceFoundInTheOutputIsReplacedByTheNext) {
     EXPECT_EQ(QuoteText(c.text, nonces.Source()), c.expected) << c.what;
     EXPECT_EQ(nonces.asked, c.asked) << c.what;
   }
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Every text of the record, each holding the unit: no line of either form may be
+// split by it, nor a terminal steered.
+TEST(RecordOutput, SeparatorsAndC1ControlsAreEscapedInBothForms) {
+  for (const char16_t unit : {char16_t{0x85}, char16_t{0x9B}, char16_t{0x2028}, char16_t{0x2029}}) {
+    const CString text = Units({u'a', unit, u'b'});
+    MachineTag tag;
+    tag.m_strCpuSerial = tag.m_strProcessor = tag.m_strMacAddress = tag.m_strVolumeSerial = text;
+    tag.m_strName = tag.m_strCompany = text;
+    tag.m_astrSystemInfo.Add(text);
+    std::string raw;
+    AppendUtf8(raw, unit);
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
+    const std::string file = "r.qrx";
+    for (const std::string& out : {RecordJson(tag, &file), RecordListing(tag, &file)}) {
+      EXPECT_EQ(out.find(raw), std::string::npos) << out;
+      EXPECT_EQ(Occurrences(out, "\"a" + std::string(escape) + "b\""), 7u) << out;
+    }
+  }
+}
+
+// Names that are not UTF-8 keep each undecodable byte as \udcXX, so that no two names
+// give the same text; a real U+FFFD in a name stays what it is.
+TEST(BytesAsText, KeepsEveryByteApart) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"ASCII", "a/b.qrx", R"("a/b.qrx")"},
+      {"well-formed UTF-8", "caf\xC3\xA9 \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},
+      {"a real U+FFFD", "\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},
+      {"one byte that starts nothing", "r\xFF.qrx", R"("r\udcff.qrx")"},
+      {"another such byte", "r\xFE.qrx", R"("r\udcfe.qrx")"},
+      {"Latin-1 text", "Caf\xE9", R"("Caf\udce9")"},
+      {"a sequence cut short", "\xE2\x82x", R"("\udce2\udc82x")"},
+      {"a sequence cut by the end", "x\xF0\x9F\x98", R"("x\udcf0\udc9f\udc98")"},
+      {"an overlong form", "\xC0\xAF", R"("\udcc0\udcaf")"},
+      {"an encoded surrogate", "\xED\xA0\x80", R"("\udced\udca0\udc80")"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", R"("\udcf4\udc90\udc80\udc80")"},
+      {"a lone continuation byte, then text", "\x80\xC3\xA9", "\"\\udc80\xC3\xA9\""},
+      {"a byte that looks like C1 CSI", "\xC2\x9B", R"("\u009b")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuoteText(BytesAsText(c.bytes)), c.quoted) << c.what;
 }
 
 TEST(RecordJson, OneLineWithStoredValuesAndNullFile) {
