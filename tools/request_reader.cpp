@@ -16,9 +16,12 @@
 #include "archive/request_codec.h"
 #include "archive/request_key.h"
 #include "classlib/exceptions.h"
+#include "classlib/file_name.h"
 #include "talvenor_version.h"
 #include "tools/heap_budget.h"
+#include "tools/json_text.h"
 #include "tools/record_output.h"
+#include "tools/request_file.h"
 
 namespace {
 
@@ -30,8 +33,6 @@ std::string ExceptionText(const CException& e) {
 }
 
 }  // namespace
-
-std::string RequestName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 bool LoadRequest(std::span<const BYTE> bytes, const RequestKey& key, MachineTag& tag, const std::string& path,
                  std::string& reason) {
@@ -57,25 +58,10 @@ namespace {
 
 // Standard error carries file names from outside: every control character goes as
 // its JSON escape, so that no name can steer the terminal, and so does each byte that
-// is not UTF-8 (BytesAsText), so that no two names read alike.
+// is not UTF-8 (DecodeFileName), so that no two names read alike.
 std::string TerminalSafe(const std::string& text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  const std::u16string units = BytesAsText(text).str();
   std::string out;
-  out.reserve(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t u = units[i];
-    const bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
-    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-      ++i;
-    } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || high || low) {
-      out += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
-    } else {
-      AppendUtf8(out, u);
-    }
-  }
+  AppendJsonEscaped(out, DecodeFileName(text).str(), JsonEscape::terminal);
   return out;
 }
 
@@ -93,11 +79,11 @@ bool PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool
                  std::string& reason, const std::vector<MissingItem>* missing = nullptr) {
   errno = 0;
   if (json) {
-    WriteRecordJson(out, tag, file, RandomNonce, missing);
+    WriteRecordJson(out, tag, file, missing);
     out << '\n';
   } else {
     if (!first) out << '\n';
-    WriteRecordListing(out, tag, file, RandomNonce, missing);
+    WriteRecordListing(out, tag, file, missing);
   }
   out.flush();
   if (out) return true;
