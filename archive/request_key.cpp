@@ -1,8 +1,12 @@
 #include "archive/request_key.h"
 
+#include <new>
 #include <system_error>
 
+#include "classlib/cmemfile.h"
+#include "classlib/file_system.h"
 #include "classlib/program_dir.h"
+#include "classlib/small_file.h"
 
 bool CRequestKeyException::GetErrorMessage(CString& msg) const {
   msg = CString::FromUtf8(m_message);
@@ -48,6 +52,29 @@ std::vector<BYTE> ParseRequestKey(std::string_view text, const std::string& sour
                                " bytes where " + std::to_string(kRequestKeyLength) + " are needed");
   }
   return key;
+}
+
+std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
+  const std::string name = path.string();
+  CMemFile text;
+  SmallFileOutcome outcome;
+  if (!ReadSmallFile(FileSystemPath(path), kRequestKeyFileLimit, SmallFileKind::regularFile, text, outcome)) {
+    std::string what;
+    switch (outcome.what) {
+      case SmallFileOutcome::missing: what = "is missing"; break;
+      case SmallFileOutcome::folder: what = "is a folder, not a file"; break;
+      case SmallFileOutcome::tooLarge:
+        what = "is larger than " + std::to_string(kRequestKeyFileLimit) + " bytes, too large for a key setting";
+        break;
+      case SmallFileOutcome::cannotOpen: what = "cannot be opened: " + FileErrorText(outcome.error); break;
+      case SmallFileOutcome::cannotAsk: what = "cannot be read: " + FileErrorText(outcome.error); break;
+      case SmallFileOutcome::cannotRead: what = "cannot be read"; break;
+      case SmallFileOutcome::outOfMemory: throw std::bad_alloc();
+      default: what = "is not a regular file"; break;
+    }
+    throw CRequestKeyException("request key setting " + name + " " + what);
+  }
+  return ParseRequestKey(std::string_view(reinterpret_cast<const char*>(text.Data()), text.GetLength()), name);
 }
 
 std::filesystem::path DefaultRequestKeyPath(const std::filesystem::path& programDir) {

@@ -20,6 +20,7 @@
 #include "classlib/fileops.h"
 #include "classlib/messagebox.h"
 #include "machine/machine_tag.h"
+#include "tools/request_file.h"
 #include "tools/request_reader.h"
 
 namespace fs = std::filesystem;

@@ -11,6 +11,7 @@
 // number into the CFileException cause.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 /// A file as the system names it: a POSIX descriptor, or the 32-bit value of a
@@ -30,6 +31,18 @@ struct FileOpenMode {
   bool truncate = false;  // with create: an existing file is emptied
   bool inheritable = true;
   std::uint32_t share = kShareNone;
+  bool noWait = false;      // POSIX O_NONBLOCK: a FIFO without a writer or a device does not hold the open
+  bool noTerminal = false;  // POSIX O_NOCTTY: a terminal opened never becomes the controlling one
+};
+
+/// What an open file, or the file a path names, is.
+enum class FileKind {
+  unknown,   // the side cannot tell (on Windows a path that is no folder, before its open)
+  regular,   // a file on a disk
+  folder,
+  pipe,      // a pipe or FIFO, named or not (on POSIX a socket too)
+  terminal,  // a terminal or console
+  device,    // any other device: a serial port, a disk, the null device, ...
 };
 
 /// A whole new file written in place of a target. The names are in the side's own
@@ -57,6 +70,13 @@ struct FileSystem {
   virtual bool Length(FileHandle file, std::uint64_t& size, int& error);
   /// Puts what was written on the disk.
   virtual bool Flush(FileHandle file, int& error);
+  /// The kind of an open file: fstat and isatty on POSIX; GetFileType and
+  /// GetConsoleMode on Windows, where anything GetFileType calls neither a disk file
+  /// nor a pipe is a device.
+  virtual bool Kind(FileHandle file, FileKind& kind, int& error);
+  /// The kind of the file path names, asked before it is opened: stat on POSIX; on
+  /// Windows GetFileAttributesW, which tells a folder and nothing else (unknown).
+  virtual bool PathKind(const std::u16string& path, FileKind& kind, int& error);
   /// The handle is gone afterwards whether or not the call succeeds.
   virtual bool Close(FileHandle file, int& error);
   /// Opens a new, empty file for writing beside the full path target (or, where a new
@@ -89,6 +109,18 @@ class OwnedFile {
   FileHandle m_file;
 };
 
+/// The process's standard input (descriptor 0, GetStdHandle), or kNoFile where it has
+/// none; never to be closed by the caller.
+FileHandle StandardInputFile();
+
+/// path in the seam's form: on POSIX its bytes decoded by DecodeFileName
+/// (file_name.h), which the seam turns back into the same bytes; on Windows its UTF-16.
+std::u16string FileSystemPath(const std::filesystem::path& path);
+
+/// True for the system's error numbers that say a path names nothing: ENOENT;
+/// ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND.
+bool IsMissingFileError(int error);
+
 /// The absolute form of path: on POSIX the working folder put in front of a relative
 /// path, nothing resolved; on Windows GetFullPathNameW's drive form.
 std::u16string FullFilePath(const std::u16string& path);
@@ -108,4 +140,5 @@ extern const int kInvalidHandle;  // EBADF, ERROR_INVALID_HANDLE
 extern const int kDiskFull;       // ENOSPC, ERROR_HANDLE_DISK_FULL
 extern const int kIo;             // EIO, ERROR_IO_DEVICE
 extern const int kAccessDenied;   // EACCES, ERROR_ACCESS_DENIED
+extern const int kEndOfPipe;      // none on POSIX (-1), ERROR_BROKEN_PIPE: a read at a pipe whose writer has gone
 }  // namespace file_error

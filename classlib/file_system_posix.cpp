@@ -13,6 +13,7 @@
 
 #include "classlib/cstring.h"
 #include "classlib/exceptions.h"
+#include "classlib/file_name.h"
 #include "classlib/file_system.h"
 #include "classlib/fileops.h"
 
@@ -22,7 +23,14 @@ const int kInvalidHandle = EBADF;
 const int kDiskFull = ENOSPC;
 const int kIo = EIO;
 const int kAccessDenied = EACCES;
+const int kEndOfPipe = -1;  // a POSIX read ends a pipe with 0 bytes
 }  // namespace file_error
+
+FileHandle StandardInputFile() { return STDIN_FILENO; }
+
+bool IsMissingFileError(int error) { return error == ENOENT; }
+
+std::u16string FileSystemPath(const std::filesystem::path& path) { return DecodeFileName(path.native()).str(); }
 
 int FileErrorCause(int error) { return CFileException::ErrnoToCause(error); }
 
@@ -39,8 +47,18 @@ std::u16string FullFilePath(const std::u16string& path) {
 
 namespace {
 
-std::string Native(const std::u16string& path) { return CString(path).ToUtf8(); }
+// A path's bytes: each byte a file name held outside UTF-8 is back where
+// DecodeFileName put it aside.
+std::string Native(const std::u16string& path) { return EncodeFileName(path); }
 int Fd(FileHandle file) { return static_cast<int>(file); }
+
+FileKind KindOf(const struct stat& st, int fd) {
+  if (S_ISREG(st.st_mode)) return FileKind::regular;
+  if (S_ISDIR(st.st_mode)) return FileKind::folder;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FileKind::pipe;
+  if (S_ISCHR(st.st_mode) && fd >= 0 && ::isatty(fd)) return FileKind::terminal;
+  return FileKind::device;
+}
 
 bool Failed(int& error) {
   error = errno;
@@ -83,6 +101,8 @@ bool FileSystem::Open(const std::u16string& path, const FileOpenMode& mode, File
   int flags = mode.read && mode.write ? O_RDWR : mode.write ? O_WRONLY : O_RDONLY;
   if (mode.create) flags |= O_CREAT | (mode.truncate ? O_TRUNC : 0);
   if (!mode.inheritable) flags |= O_CLOEXEC;
+  if (mode.noWait) flags |= O_NONBLOCK;
+  if (mode.noTerminal) flags |= O_NOCTTY;
   const int fd = FileOps::Current().Open(Native(path).c_str(), flags, 0666);
   if (fd < 0) return Failed(error);
   file = fd;
@@ -128,6 +148,21 @@ bool FileSystem::Length(FileHandle file, std::uint64_t& size, int& error) {
   // Whatever fstat says, a descriptor whose size cannot be had is no usable file.
   if (FileOps::Current().Fstat(Fd(file), &st) != 0) return error = EBADF, false;
   size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool FileSystem::Kind(FileHandle file, FileKind& kind, int& error) {
+  struct stat st {};
+  if (FileOps::Current().Fstat(Fd(file), &st) != 0) return Failed(error);
+  kind = KindOf(st, Fd(file));
+  return true;
+}
+
+bool FileSystem::PathKind(const std::u16string& path, FileKind& kind, int& error) {
+  struct stat st {};
+  if (FileOps::Current().Stat(Native(path).c_str(), &st) != 0) return Failed(error);
+  // A terminal is told from other devices only once it is open.
+  kind = KindOf(st, -1);
   return true;
 }
 

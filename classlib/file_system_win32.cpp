@@ -36,7 +36,19 @@ const int kInvalidHandle = static_cast<int>(win32::kErrorInvalidHandle);
 const int kDiskFull = static_cast<int>(win32::kErrorHandleDiskFull);
 const int kIo = static_cast<int>(win32::kErrorIoDevice);
 const int kAccessDenied = static_cast<int>(win32::kErrorAccessDenied);
+const int kEndOfPipe = static_cast<int>(win32::kErrorBrokenPipe);
 }  // namespace file_error
+
+FileHandle StandardInputFile() {
+  const int in = win32::StandardInput();
+  return in == -1 ? kNoFile : in;
+}
+
+std::u16string FileSystemPath(const std::filesystem::path& path) { return path.u16string(); }
+
+bool IsMissingFileError(int error) {
+  return error == static_cast<int>(win32::kErrorFileNotFound) || error == static_cast<int>(win32::kErrorPathNotFound);
+}
 
 int FileErrorCause(int error) { return win32::FileErrorCause(static_cast<std::uint32_t>(error)); }
 
@@ -103,6 +115,26 @@ bool FileSystem::Seek(FileHandle file, std::int64_t offset, FileOrigin origin, s
 bool FileSystem::Length(FileHandle file, std::uint64_t& size, int& error) {
   std::uint32_t err = 0;
   return win32::GetFileSize(Handle(file), size, err) || Failed(err, error);
+}
+
+bool FileSystem::Kind(FileHandle file, FileKind& kind, int&) {
+  const int handle = Handle(file);
+  if (win32::IsDiskFile(handle)) {
+    kind = FileKind::regular;
+  } else if (win32::IsPipe(handle)) {
+    kind = FileKind::pipe;
+  } else {
+    kind = win32::IsConsole(handle) ? FileKind::terminal : FileKind::device;
+  }
+  return true;
+}
+
+bool FileSystem::PathKind(const std::u16string& path, FileKind& kind, int& error) {
+  std::uint32_t err = 0;
+  const win32::PathKind found = win32::QueryPath(path, err);
+  if (!found.exists) return Failed(err, error);
+  kind = found.folder ? FileKind::folder : FileKind::unknown;
+  return true;
 }
 
 bool FileSystem::Flush(FileHandle file, int& error) {

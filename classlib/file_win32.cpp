@@ -91,6 +91,13 @@ int StandardInput() {
 
 bool IsDiskFile(int file) { return ::GetFileType(ToHandle(file)) == FILE_TYPE_DISK; }
 
+bool IsPipe(int file) { return ::GetFileType(ToHandle(file)) == FILE_TYPE_PIPE; }
+
+bool IsConsole(int file) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(ToHandle(file), &mode) != 0;
+}
+
 std::u16string FullPathName(const std::u16string& path) {
   std::u16string full(MAX_PATH, u'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {

@@ -52,6 +52,10 @@ bool CloseHandle(int file, std::uint32_t& error);
 int StandardInput();
 /// True for a handle on a disk file (GetFileType), whose size means something.
 bool IsDiskFile(int file);
+/// True for a handle on a pipe (GetFileType), named or anonymous.
+bool IsPipe(int file);
+/// True for a handle on a console (GetConsoleMode succeeds on it).
+bool IsConsole(int file);
 /// ERROR_BROKEN_PIPE: a pipe whose writer has gone, which ends its data.
 inline constexpr std::uint32_t kErrorBrokenPipe = 109;
 

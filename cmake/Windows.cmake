@@ -6,13 +6,12 @@ add_link_options(-static)
 # UTF-16 entry points (wmain) for the programs that take paths on their command line.
 add_compile_definitions(UNICODE _UNICODE)
 
-# CLI11 and nlohmann-json are header-only. Their Debian config files name /usr/include,
-# which also holds the build machine's C library headers; the cross build gets a
-# folder with only these two packages' headers instead.
+# CLI11 is header-only. Its Debian config file names /usr/include, which also holds
+# the build machine's C library headers; the cross build gets a folder with only
+# this package's headers instead.
 set(TALVENOR_HEADER_ONLY_DIR ${CMAKE_BINARY_DIR}/header-only/include)
-file(COPY /usr/include/CLI /usr/include/nlohmann DESTINATION ${TALVENOR_HEADER_ONLY_DIR})
+file(COPY /usr/include/CLI DESTINATION ${TALVENOR_HEADER_ONLY_DIR})
 set(CLI11_DIR ${PROJECT_SOURCE_DIR}/cmake/windows CACHE PATH "CLI11 for the cross build" FORCE)
-set(nlohmann_json_DIR ${PROJECT_SOURCE_DIR}/cmake/windows CACHE PATH "nlohmann-json for the cross build" FORCE)
 
 # A Windows program's folder holds everything it needs: the programs and the request
 # key setting install side by side into one folder (the installer's Talvenor folder

@@ -1,8 +1,10 @@
 #include "tools/record_output.h"
 
+#include "classlib/file_name.h"
+#include "tools/json_text.h"
+
 #include <algorithm>
 #include <ostream>
-#include <random>
 #include <sstream>
 #include <string_view>
 
@@ -11,99 +13,43 @@ namespace {
 bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-std::size_t CountOccurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++count;
-  return count;
-}
-
 }  // namespace
 
-std::string RandomNonce() {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  // Seeded once: a random_device per record costs more than reading the record. The
-  // nonce need not be secret, only unlikely in the input; DumpJson checks that too.
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
-  std::string nonce;
-  for (int i = 0; i < 16; ++i) nonce += kAlphabet[pick(generator)];
-  return nonce;
-}
-
-nlohmann::ordered_json Utf16JsonText::operator()(const CString& text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  const std::u16string& s = text.str();
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char16_t u = s[i];
-    if (IsHigh(u) && i + 1 < s.size() && IsLow(s[i + 1])) {
-      AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (static_cast<char32_t>(s[i + 1]) - 0xDC00));
-      ++i;
-    } else if (IsHigh(u) || IsLow(u)) {
-      out += m_nonce;
-      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
-      ++m_placeholders;
-    } else {
-      AppendUtf8(out, u);
-    }
-  }
+std::string QuoteText(const CString& text) {
+  std::string out = "\"";
+  AppendJsonEscaped(out, text.str(), JsonEscape::string);
+  out += '"';
   return out;
 }
 
-std::string DumpJson(const std::function<nlohmann::ordered_json(Utf16JsonText&)>& build, const NonceSource& nonces) {
-  for (;;) {
-    Utf16JsonText text(nonces());
-    if (text.Nonce().empty()) continue;
-    const std::string dumped = build(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    if (CountOccurrences(dumped, text.Nonce()) != text.Placeholders()) continue;
-    std::string out;
-    out.reserve(dumped.size());
-    std::size_t from = 0;
-    for (auto pos = dumped.find(text.Nonce()); pos != std::string::npos; pos = dumped.find(text.Nonce(), from)) {
-      out.append(dumped, from, pos - from);
-      out += "\\u";
-      out.append(dumped, pos + text.Nonce().size(), 4);
-      from = pos + text.Nonce().size() + 4;
-    }
-    out.append(dumped, from);
-    return out;
-  }
-}
-
-std::string QuoteText(const CString& value, const NonceSource& nonces) {
-  return DumpJson([&](Utf16JsonText& text) { return text(value); }, nonces);
-}
-
-void WriteQuoted(std::ostream& out, const CString& value, const NonceSource& nonces) {
-  const std::u16string& units = value.str();
-  // Short texts, the usual case, in one piece.
+void WriteQuoted(std::ostream& out, const CString& value) {
+  const std::u16string_view units = value.str();
+  // Each unit is escaped on its own, so the escaped pieces join to the escaped whole.
+  // A piece never ends between the two halves of a surrogate pair, which would turn a
+  // valid pair into two lone surrogates.
   constexpr std::size_t kPiece = 64 * 1024;
-  if (units.size() <= kPiece) {
-    out << QuoteText(value, nonces);
-    return;
-  }
-  // JSON escapes each character on its own, so the quoted pieces, stripped of their
-  // quotes, join to the quoted whole. A piece never ends between the two halves of a
-  // surrogate pair, which would turn a valid pair into two lone surrogates.
-  out << '"';
+  std::string piece = "\"";
   for (std::size_t from = 0; from < units.size();) {
     std::size_t n = std::min(kPiece, units.size() - from);
     if (from + n < units.size() && IsHigh(units[from + n - 1]) && IsLow(units[from + n])) --n;
-    const std::string quoted = QuoteText(CString(std::u16string_view(units).substr(from, n)), nonces);
-    out.write(quoted.data() + 1, static_cast<std::streamsize>(quoted.size() - 2));
+    AppendJsonEscaped(piece, units.substr(from, n), JsonEscape::string);
     from += n;
+    if (from < units.size()) {
+      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      piece.clear();
+    }
   }
-  out << '"';
+  piece += '"';
+  out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
 }
 
-void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string* file, const NonceSource& nonces,
+void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string* file,
                      const std::vector<MissingItem>* missing, const AdapterChoice* adapter) {
-  // The compact form nlohmann's dump gives for the same document, keys in this order.
-  auto quote = [&](const CString& text) { WriteQuoted(out, text, nonces); };
+  // Compact: no space after ':' or ','; keys in this order.
+  auto quote = [&](const CString& text) { WriteQuoted(out, text); };
   out << "{\"file\":";
   if (file) {
-    quote(CString::FromUtf8(*file));
+    quote(DecodeFileName(*file));
   } else {
     out << "null";
   }
@@ -160,34 +106,33 @@ void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string
   out << '}';
 }
 
-std::string RecordJson(const MachineTag& tag, const std::string* file, const NonceSource& nonces) {
+std::string RecordJson(const MachineTag& tag, const std::string* file) {
   std::ostringstream out;
-  WriteRecordJson(out, tag, file, nonces);
+  WriteRecordJson(out, tag, file);
   return out.str();
 }
 
 std::string ErrorJson(const std::string& file, const std::string& reason) {
-  // Built from quoted texts rather than as a document: a document's destructor
-  // allocates, and this runs where memory may have run out.
+  // Built from quoted texts: this runs where memory may have run out.
   std::ostringstream out;
   out << "{\"file\":";
-  WriteQuoted(out, CString::FromUtf8(file));
+  WriteQuoted(out, DecodeFileName(file));
   out << ",\"error\":";
-  WriteQuoted(out, CString::FromUtf8(reason));
+  WriteQuoted(out, DecodeFileName(reason));
   out << '}';
   return out.str();
 }
 
-void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::string* file, const NonceSource& nonces,
+void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::string* file,
                         const std::vector<MissingItem>* missing, const AdapterChoice* adapter) {
   auto line = [&](const char* label, const auto& value) { out << label << ": " << value << '\n'; };
   auto quoted = [&](const char* label, const CString& value) {
     out << label << ": ";
-    WriteQuoted(out, value, nonces);
+    WriteQuoted(out, value);
     out << '\n';
   };
   if (file) {
-    quoted("file", CString::FromUtf8(*file));
+    quoted("file", DecodeFileName(*file));
   } else {
     line("file", "(this machine)");
   }
@@ -205,7 +150,7 @@ void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::str
   line("system description lines", tag.m_astrSystemInfo.GetSize());
   for (int i = 0; i < tag.m_astrSystemInfo.GetSize(); ++i) {
     out << "system description line " << i + 1 << ": ";
-    WriteQuoted(out, tag.m_astrSystemInfo[i], nonces);
+    WriteQuoted(out, tag.m_astrSystemInfo[i]);
     out << '\n';
   }
   if (adapter) {
@@ -221,8 +166,8 @@ void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::str
   }
 }
 
-std::string RecordListing(const MachineTag& tag, const std::string* file, const NonceSource& nonces) {
+std::string RecordListing(const MachineTag& tag, const std::string* file) {
   std::ostringstream out;
-  WriteRecordListing(out, tag, file, nonces);
+  WriteRecordListing(out, tag, file);
   return out.str();
 }

@@ -1,37 +1,41 @@
 #include "tools/request_file.h"
 
-#include <cstdint>
+#include "classlib/file_name.h"
+#include "classlib/file_system.h"
+#include "classlib/small_file.h"
 
-#include "classlib/exceptions.h"
-#include "tools/request_reader.h"
+std::string RequestName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 std::string TooLargeRequestReason(const std::string& name) {
   return name + " is larger than " + std::to_string(kMaxRequestBytes / (1024 * 1024)) +
          " MiB, the most a request file may hold";
 }
 
-bool ReadOpenRequestFile(FileHandle in, const std::string& name, int endOfInput, CMemFile& file, std::string& reason) {
-  ULONGLONG total = 0;
-  BYTE buffer[64 * 1024];
-  for (;;) {
-    std::uint32_t n = 0;
-    int error = 0;
-    if (!FileSystem::Current().Read(in, buffer, sizeof buffer, n, error)) {
-      if (endOfInput != 0 && error == endOfInput) return true;
-      reason = name + " cannot be read: " + FileErrorText(error);
+bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reason) {
+  const std::string name = RequestName(path);
+  SmallFileOutcome outcome;
+  if (path == "-") {
+    // Standard input is whatever the caller connected, except a terminal, which would
+    // be read until someone types the end; it is not ours to close.
+    const FileHandle in = StandardInputFile();
+    if (in == kNoFile) {
+      reason = name + " cannot be opened: there is none";
       return false;
     }
-    if (n == 0) return true;
-    total += n;
-    if (total > kMaxRequestBytes) {
-      reason = TooLargeRequestReason(name);
-      return false;
-    }
-    try {
-      file.Write(buffer, static_cast<UINT>(n));
-    } catch (const CMemoryException&) {
-      reason = name + " cannot be read: it is too large to hold in memory";
-      return false;
-    }
+    if (ReadOpenSmallFile(in, kMaxRequestBytes, SmallFileKind::anyButTerminal, file, outcome)) return true;
+  } else if (ReadSmallFile(DecodeFileName(path).str(), kMaxRequestBytes, SmallFileKind::fileOrPipe, file, outcome)) {
+    return true;
   }
+  switch (outcome.what) {
+    case SmallFileOutcome::folder: reason = name + " is a folder, not a request file"; break;
+    case SmallFileOutcome::terminal: reason = name + " is a terminal, not a request file"; break;
+    case SmallFileOutcome::tooLarge: reason = TooLargeRequestReason(name); break;
+    case SmallFileOutcome::missing:
+    case SmallFileOutcome::cannotOpen: reason = name + " cannot be opened: " + FileErrorText(outcome.error); break;
+    case SmallFileOutcome::cannotAsk:
+    case SmallFileOutcome::cannotRead: reason = name + " cannot be read: " + FileErrorText(outcome.error); break;
+    case SmallFileOutcome::outOfMemory: reason = name + " cannot be read: it is too large to hold in memory"; break;
+    default: reason = name + " is a device, not a request file"; break;
+  }
+  return false;
 }

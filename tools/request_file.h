@@ -1,19 +1,27 @@
 #pragma once
 
-// The part of reading a request file that both platforms share, once each side has
-// opened the file its own way (request_file_posix.cpp, request_file_win32.cpp).
+// Reading a request file whole: a named file, or standard input.
 
 #include <string>
 
 #include "classlib/cmemfile.h"
-#include "classlib/file_system.h"
+
+/// The most bytes a request file may hold, far above the largest request the request
+/// tool writes; larger files and endless inputs are refused.
+constexpr unsigned long long kMaxRequestBytes = 16ull * 1024 * 1024;
+
+/// How messages name the file given as path: "-" is "standard input".
+std::string RequestName(const std::string& path);
+
+/// Reads the whole file at path ("-": standard input) into file, from its current
+/// position, through the file seam (ReadSmallFile). Gives true when every byte was
+/// read. Otherwise gives false with reason naming the file: it cannot be opened, is a
+/// folder, is a device (by name every device, a terminal among them; as standard
+/// input a terminal), cannot be read, is too large for memory, or holds more than
+/// kMaxRequestBytes; the read stops at the first byte past that limit, so an endless
+/// input ends at once. Regular files and pipes, named or not, are read. On POSIX the
+/// path is the bytes given; each byte outside UTF-8 reaches the system as it is.
+bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reason);
 
 /// "<name> is larger than 16 MiB, the most a request file may hold".
 std::string TooLargeRequestReason(const std::string& name);
-
-/// Reads the open file in to its end into file, through the file seam. The count of
-/// bytes read is what ends the read at kMaxRequestBytes, since a size seen before may
-/// change and endless inputs have none. A read failing with endOfInput (the end of a
-/// pipe on Windows; 0 where there is no such error) ends it as the end of the file
-/// does. Gives false with reason naming the file otherwise.
-bool ReadOpenRequestFile(FileHandle in, const std::string& name, int endOfInput, CMemFile& file, std::string& reason);

@@ -17,9 +17,12 @@
 #include "archive/request_key.h"
 #include "classlib/exceptions.h"
 #include "classlib/platform.h"
+#include "classlib/file_name.h"
 #include "talvenor_version.h"
 #include "tools/heap_budget.h"
+#include "tools/json_text.h"
 #include "tools/record_output.h"
+#include "tools/request_file.h"
 
 namespace {
 
@@ -31,8 +34,6 @@ std::string ExceptionText(const CException& e) {
 }
 
 }  // namespace
-
-std::string RequestName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 bool LoadRequest(std::span<const BYTE> bytes, const RequestKey& key, MachineTag& tag, const std::string& path,
                  std::string& reason) {
@@ -57,21 +58,12 @@ bool LoadRequest(std::span<const BYTE> bytes, const RequestKey& key, MachineTag&
 namespace {
 
 // Standard error carries file names from outside: every control character goes as
-// its JSON escape, so that no name can steer the terminal.
+// its JSON escape, so that no name can steer the terminal, and so does each byte that
+// is not UTF-8 (DecodeFileName), so that no two names read alike.
 std::string TerminalSafe(const std::string& text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  const CString wide = CString::FromUtf8(text);
-  std::u16string units;
-  for (const char16_t u : wide.str()) {
-    if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) {
-      units += u"\\u00";
-      units += static_cast<char16_t>(kHex[u >> 4]);
-      units += static_cast<char16_t>(kHex[u & 0xF]);
-    } else {
-      units += u;
-    }
-  }
-  return CString(std::move(units)).ToUtf8();
+  std::string out;
+  AppendJsonEscaped(out, DecodeFileName(text).str(), JsonEscape::terminal);
+  return out;
 }
 
 void SayError(std::ostream& err, const std::string& text) {
@@ -89,11 +81,11 @@ bool PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool
                  const AdapterChoice* adapter = nullptr) {
   errno = 0;
   if (json) {
-    WriteRecordJson(out, tag, file, RandomNonce, missing, adapter);
+    WriteRecordJson(out, tag, file, missing, adapter);
     out << '\n';
   } else {
     if (!first) out << '\n';
-    WriteRecordListing(out, tag, file, RandomNonce, missing, adapter);
+    WriteRecordListing(out, tag, file, missing, adapter);
   }
   out.flush();
   if (out) return true;

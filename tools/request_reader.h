@@ -8,20 +8,6 @@
 #include "classlib/cmemfile.h"
 #include "machine/machine_tag.h"
 
-/// The most bytes a request file may hold, far above the largest request the request
-/// tool writes; larger files and endless inputs are refused.
-constexpr unsigned long long kMaxRequestBytes = 16ull * 1024 * 1024;
-
-/// How messages name the file given as path: "-" is "standard input".
-std::string RequestName(const std::string& path);
-
-/// Reads the whole file at path ("-": standard input) into file, from its current
-/// position. Gives true when every byte was read. Otherwise gives false with reason
-/// naming the file: it cannot be opened, is a folder, cannot be read, is too large
-/// for memory, or holds more than kMaxRequestBytes; the read stops at the first byte
-/// past that limit, so an endless input ends at once.
-bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reason);
-
 /// Deciphers bytes, the whole of a request file, with key and loads the record from
 /// their first byte into tag. Gives true when a complete record was loaded and no
 /// byte is left over. Otherwise gives false with reason naming path: for a failed

@@ -40,12 +40,12 @@ declare -A hostile=(
   [array_of_claims]="$upto_array FEFF $(printf 'FFFEFFFFFFFFFFFFFF7F%.0s' $(seq 25))"
 )
 
-# Runs the reader on FILE, checks its exit status and, when given, that its error
-# says MESSAGE; prints its peak in KiB.
+# Runs the reader on FILE (standard input from INPUT when given), checks its exit
+# status and, when given, that its error says MESSAGE; prints its peak in KiB.
 peak_of() {
-  local file=$1 expected=$2 message=${3:-} kib status
+  local file=$1 expected=$2 message=${3:-} input=${4:-/dev/stdin} kib status
   # shellcheck disable=SC2086
-  "$peak" "$work/result" "$reader" ${mode:-} "$file" >/dev/null 2>"$work/stderr"
+  "$peak" "$work/result" "$reader" ${mode:-} "$file" <"$input" >/dev/null 2>"$work/stderr"
   read -r kib status <"$work/result"
   if [ "$status" != "$expected" ] || { [ -n "$message" ] && ! grep -qF "$message" "$work/stderr"; }; then
     echo "FAIL: for $(basename "$file") the reader gave status $status; expected $expected${message:+ with \"$message\"}. It said:" >&2
@@ -110,9 +110,17 @@ mkfifo "$work/endless.fifo"
 # The writer never stops by itself; the reader's end of the pipe going away ends it.
 (yes >"$work/endless.fifo" 2>/dev/null || true) &
 writer=$!
-for input in "$work/oversized.qrx" /dev/zero /dev/urandom "$work/endless.fifo"; do
+for input in "$work/oversized.qrx" "$work/endless.fifo"; do
   kib=$(peak_of "$input" 1 "$input is larger than 16 MiB, the most a request file may hold")
   printf '%s: refused at the limit, peak %d KiB: ok\n' "$input" "$kib"
+done
+# Endless devices: by name refused before a byte is read; as standard input read up
+# to the limit.
+for input in /dev/zero /dev/urandom; do
+  kib=$(peak_of "$input" 1 "$input is a device, not a request file")
+  printf '%s: refused as a device, peak %d KiB: ok\n' "$input" "$kib"
+  kib=$(peak_of - 1 "standard input is larger than 16 MiB, the most a request file may hold" "$input")
+  printf 'standard input from %s: refused at the limit, peak %d KiB: ok\n' "$input" "$kib"
 done
 kill "$writer" 2>/dev/null || true
 wait "$writer" 2>/dev/null || true

@@ -11,7 +11,7 @@
 namespace testsupport {
 
 struct FailingFileSystem : FileSystem {
-  enum Call { kNone, kOpen, kRead, kWrite, kShortWrite, kFlush, kClose, kCreateTemporary, kCommit };
+  enum Call { kNone, kOpen, kRead, kWrite, kShortWrite, kFlush, kClose, kCreateTemporary, kCommit, kKind };
   /// Fails the nth call (1 = the first) of kind call with the system error number error.
   /// A failing close still closes, as the system's does; a short write writes half.
   FailingFileSystem(Call call = kNone, int nth = 1, int error = 0) : m_call(call), m_nth(nth), m_error(error) {}
@@ -31,6 +31,9 @@ struct FailingFileSystem : FileSystem {
     int unused = 0;
     if (Hit(kShortWrite, unused)) return FileSystem::Write(file, buffer, count / 2, done, error);
     return FileSystem::Write(file, buffer, count, done, error);
+  }
+  bool Kind(FileHandle file, FileKind& kind, int& error) override {
+    return !Hit(kKind, error) && FileSystem::Kind(file, kind, error);
   }
   bool Flush(FileHandle file, int& error) override { return !Hit(kFlush, error) && FileSystem::Flush(file, error); }
   bool Close(FileHandle file, int& error) override {

@@ -1,6 +1,7 @@
 // Runs the built talvenor-read on request files written with our own writer.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/archive_cryptic.h"
@@ -29,6 +32,7 @@
 #include "tests/support/sample_records.h"
 #include "tests/support/scoped_file_ops.h"
 #include "tests/support/temp_folder.h"
+#include "tools/request_file.h"
 #include "tools/request_reader.h"
 
 namespace fs = std::filesystem;
@@ -129,29 +133,67 @@ class ReaderCli : public ::testing::Test {
  protected:
 
   // Runs the reader; stdout goes to outTo when given (and is then not read back),
-  // stdin comes from inFrom when given.
+  // stdin comes from inFrom when given, or else from a pipe fed with piped when that
+  // is given. A reader still running after a minute is killed (status -1), so that a
+  // read that never ends fails the test instead of holding it.
   Outcome Run(const std::vector<std::string>& args, const fs::path& exe = TALVENOR_READ_EXECUTABLE,
-              const fs::path& cwd = {}, const fs::path& outTo = {}, const fs::path& inFrom = {}) {
+              const fs::path& cwd = {}, const fs::path& outTo = {}, const fs::path& inFrom = {},
+              const std::string* piped = nullptr) {
     const fs::path outPath = outTo.empty() ? m_dir / ".stdout" : outTo, errPath = m_dir / ".stderr";
     std::vector<const char*> argv{exe.c_str()};
     for (const auto& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
+    int pipeEnds[2] = {-1, -1};
+    if (piped) {
+      // The reader may stop reading early; its going must not kill the test.
+      std::signal(SIGPIPE, SIG_IGN);
+      if (pipe(pipeEnds) != 0) ADD_FAILURE() << "pipe";
+    }
     const pid_t pid = fork();
     if (pid == 0) {
+      std::signal(SIGPIPE, SIG_DFL);
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
       const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
       if (!inFrom.empty()) {
-        const int in = open(inFrom.c_str(), O_RDONLY);
+        const int in = open(inFrom.c_str(), O_RDONLY | O_NOCTTY);
         if (in < 0 || dup2(in, 0) < 0) _exit(126);
+      } else if (piped) {
+        if (dup2(pipeEnds[0], 0) < 0) _exit(126);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
       }
       execv(argv[0], const_cast<char* const*>(argv.data()));
       _exit(127);
     }
+    std::thread feeder;
+    if (piped) {
+      close(pipeEnds[0]);
+      feeder = std::thread([&, in = pipeEnds[1]] {
+        for (size_t done = 0; done < piped->size();) {
+          const ssize_t n = write(in, piped->data() + done, piped->size() - done);
+          if (n <= 0) break;
+          done += static_cast<size_t>(n);
+        }
+        close(in);
+      });
+    }
     Outcome outcome;
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+    bool ended = false;
+    for (int tenths = 0; pid > 0 && tenths < 600 && !ended; ++tenths) {
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      ended = done == pid;
+      if (!ended) usleep(100 * 1000);
+    }
+    if (pid > 0 && !ended) {
+      ADD_FAILURE() << "the reader did not end";
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    if (feeder.joinable()) feeder.join();
+    if (ended && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
     if (outTo.empty()) {
       outcome.out = ReadAll(outPath);
       fs::remove(outPath);
@@ -515,6 +557,110 @@ TEST_F(ReaderCli, DashReadsStandardInputUnderTheSizeLimit) {
   EXPECT_EQ(endless.status, 1);
   EXPECT_EQ(endless.err, "talvenor-read: standard input is larger than 16 MiB, the most a request file may hold\n");
   EXPECT_EQ(json::parse(endless.out).at("file"), "-");
+}
+
+// A request streamed through a pipe is read up to exactly 16 MiB: the whole of it
+// reaches the decoding, which counts what follows the record; one byte more is
+// refused at the limit.
+TEST_F(ReaderCli, PipedRequestIsReadUpToTheSizeLimitExactly) {
+  const std::string request = ReadAll(WriteFilled("r.qrx"));
+  constexpr size_t kLimit = 16u * 1024 * 1024;
+  std::string exact = request;
+  exact.resize(kLimit, '\0');
+  const Outcome full = Run({"-"}, TALVENOR_READ_EXECUTABLE, {}, {}, {}, &exact);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "talvenor-read: standard input: " + std::to_string(kLimit - request.size()) +
+                          " bytes left over after the request; not a request made with this key?\n");
+
+  const std::string over = exact + '\0';
+  const Outcome more = Run({"-"}, TALVENOR_READ_EXECUTABLE, {}, {}, {}, &over);
+  EXPECT_EQ(more.status, 1);
+  EXPECT_EQ(more.err, "talvenor-read: standard input is larger than 16 MiB, the most a request file may hold\n");
+  EXPECT_EQ(more.out, "");
+}
+
+// Devices are refused with one line and status 1, without waiting on them: by name
+// every character device, a terminal among them; as standard input a terminal.
+TEST_F(ReaderCli, DevicesAreRefusedWithoutWaiting) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string pts = ptsname(terminal);
+  struct Case {
+    std::string file;
+    fs::path in;
+    std::string said;
+  };
+  const Case cases[] = {
+      {pts, {}, pts + " is a device, not a request file"},
+      {"-", pts, "standard input is a terminal, not a request file"},
+      {"/dev/null", {}, "/dev/null is a device, not a request file"},
+      {"/dev/zero", {}, "/dev/zero is a device, not a request file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const Outcome outcome = Run({"--json", c.file}, TALVENOR_READ_EXECUTABLE, {}, {}, c.in);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "talvenor-read: " + c.said + "\n");
+    EXPECT_EQ(outcome.out, nlohmann::ordered_json({{"file", c.file}, {"error", c.said}}).dump() + "\n");
+  }
+  close(terminal);
+}
+
+// A named pipe is no device: what its writer sends is read as the request.
+TEST_F(ReaderCli, NamedPipeIsReadAsTheRequestItCarries) {
+  const std::string request = ReadAll(WriteFilled("r.qrx"));
+  const fs::path fifo = m_dir / "pipe.qrx";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    // Opens once the reader has opened its end, giving up after a minute.
+    int fd = -1;
+    for (int tenths = 0; tenths < 600 && fd < 0; ++tenths) {
+      fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) usleep(100 * 1000);
+    }
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, 0);
+    for (size_t done = 0; done < request.size();) {
+      const ssize_t n = write(fd, request.data() + done, request.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    close(fd);
+  });
+  const Outcome listing = Run({fifo.string()});
+  writer.join();
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  EXPECT_EQ(listing.out, FilledListing(fifo.string()));
+}
+
+// Names that are not UTF-8 stay apart in every output: each undecodable byte is
+// shown as the escape \udcXX.
+TEST_F(ReaderCli, NamesThatAreNotUtf8StayApart) {
+  // The writer takes UTF-8 names only: each file is renamed to its bytes.
+  const std::string ff = (m_dir / "r\xFF.qrx").string(), fe = (m_dir / "r\xFE.qrx").string();
+  fs::rename(WriteFilled("ff.qrx"), ff);
+  fs::rename(WriteFilled("fe.qrx"), fe);
+  const std::string missing = (m_dir / "gone\xE9.qrx").string();
+  const std::string dir = m_dir.string();
+
+  const Outcome asJson = Run({"--json", ff, fe, missing});
+  EXPECT_EQ(asJson.status, 1);
+  const auto lines = Lines(asJson.out);
+  ASSERT_EQ(lines.size(), 3u) << asJson.out;
+  EXPECT_EQ(lines[0].rfind("{\"file\":\"" + dir + "/r\\udcff.qrx\",\"tag_word\":-7,", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("{\"file\":\"" + dir + "/r\\udcfe.qrx\",\"tag_word\":-7,", 0), 0u) << lines[1];
+  const std::string said = dir + "/gone\\udce9.qrx cannot be opened: No such file or directory";
+  EXPECT_EQ(lines[2], "{\"file\":\"" + dir + "/gone\\udce9.qrx\",\"error\":\"" + said + "\"}");
+  EXPECT_EQ(asJson.err, "talvenor-read: " + said + "\n");
+
+  const Outcome listing = Run({ff, fe});
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  const auto listed = Lines(listing.out);
+  ASSERT_EQ(listed.size(), 33u) << listing.out;
+  EXPECT_EQ(listed[0], "file: \"" + dir + "/r\\udcff.qrx\"");
+  EXPECT_EQ(listed[17], "file: \"" + dir + "/r\\udcfe.qrx\"");
 }
 
 // A name holding ESC and other control characters reaches standard error escaped;

@@ -1,21 +1,16 @@
 #include "tools/record_output.h"
 
+#include "classlib/file_name.h"
+#include "tools/json_text.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Hands out the given nonces in order and counts how many were asked for.
-struct ScriptedNonces {
-  std::vector<std::string> nonces;
-  size_t asked = 0;
-  NonceSource Source() {
-    return [this] { return nonces.at(asked++); };
-  }
-};
 
 CString Units(std::initializer_list<char16_t> units) { return CString(std::u16string(units)); }
 
@@ -37,35 +32,99 @@ TEST(QuoteText, KeepsEveryCodeUnit) {
       {"high surrogate before a non-surrogate", Units({0xDBFF, u'A'}), R"("\udbffA")"},
       {"pair in the wrong order", Units({0xDC00, 0xD800}), R"("\udc00\ud800")"},
       {"lone high, then a pair", Units({0xD800, 0xD83D, 0xDE00}), "\"\\ud800\xF0\x9F\x98\x80\""},
+      {"C1 controls, NEL and CSI among them", Units({0x80, 0x85, 0x9B, 0x9F}), R"("\u0080\u0085\u009b\u009f")"},
+      {"line and paragraph separators", Units({u'a', 0x2028, 0x2029, u'b'}), R"("a\u2028\u2029b")"},
+      {"DEL, no-break space and U+2027 stay raw", Units({0x7F, 0xA0, 0x2027}), "\"\x7F\xC2\xA0\xE2\x80\xA7\""},
   };
   for (const Case& c : cases) EXPECT_EQ(QuoteText(c.text), c.expected) << c.what;
 }
 
-TEST(QuoteText, NonceFoundInTheOutputIsReplacedByTheNext) {
+// Standard error's lines: every control, DEL and C1 escaped, a line end too; quotes,
+// backslashes and the separators as they are; lone surrogates escaped.
+TEST(AppendJsonEscaped, TerminalLinesEscapeOnlyWhatSteersTheTerminal) {
   struct Case {
     const char* what;
     CString text;
-    std::vector<std::string> nonces;
     std::string expected;
-    size_t asked;
   };
   const Case cases[] = {
-      // 1. the first nonce stands in the text itself
-      {"in the text", Widen("AAAA") + Units({0xD800}), {"AAAA", "BBBB"}, R"("AAAA\ud800")", 2},
-      // 2. the text ends with half the nonce, which the placeholder completes
-      {"across the placeholder", Widen("XY") + Units({0xDC01}), {"XYXY", "QQQQ"}, R"("XY\udc01")", 2},
-      // 3. the nonce appears only in an escape that the dump makes
-      {"in an escape", Units({0x01, 0xD800}), {"u0001", "ZZ"}, R"("\u0001\ud800")", 2},
-      // 4. a placeholder's digits followed by text spell the nonce
-      {"after the digits", Units({0xD800, u'A', u'B'}), {"00AB", "KKKK"}, R"("\ud800AB")", 2},
-      // 5. no clash: the first nonce serves, even with no surrogate at all
-      {"no clash", Widen("plain"), {"NONCE"}, R"("plain")", 1},
+      {"plain text", Widen("a/b c.qrx"), "a/b c.qrx"},
+      {"controls, a line end among them", Units({0x1B, u'[', u'2', u'J', u'\n', u'\t', 0}),
+       R"(\u001b[2J\u000a\u0009\u0000)"},
+      {"DEL and C1", Units({0x7F, 0x80, 0x9B, 0x9F}), R"(\u007f\u0080\u009b\u009f)"},
+      {"quotes and backslashes stay", Widen("say \"\\\""), "say \"\\\""},
+      {"separators and no-break space stay", Units({0x2028, 0x2029, 0xA0}), "\xE2\x80\xA8\xE2\x80\xA9\xC2\xA0"},
+      {"a pair and lone surrogates", Units({0xD83D, 0xDE00, 0xDCFF, 0xD800}), "\xF0\x9F\x98\x80\\udcff\\ud800"},
   };
   for (const Case& c : cases) {
-    ScriptedNonces nonces{c.nonces};
-    EXPECT_EQ(QuoteText(c.text, nonces.Source()), c.expected) << c.what;
-    EXPECT_EQ(nonces.asked, c.asked) << c.what;
+    std::string out = "kept:";
+    AppendJsonEscaped(out, c.text.str(), JsonEscape::terminal);
+    EXPECT_EQ(out, "kept:" + c.expected) << c.what;
   }
+}
+
+// A text longer than one piece of WriteQuoted, with a pair across the pieces' border.
+TEST(WriteQuoted, LongTextJoinsToTheQuotedWhole) {
+  std::u16string units(64 * 1024 - 1, u'a');
+  units += {0xD83D, 0xDE00, u'"', 0x85};
+  units += std::u16string(70000, u'b');
+  std::ostringstream out;
+  WriteQuoted(out, CString(units));
+  EXPECT_EQ(out.str(), QuoteText(CString(units)));
+  EXPECT_EQ(out.str().substr(64 * 1024 - 1, 13), "a\xF0\x9F\x98\x80\\\"\\u0085");
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Every text of the record, each holding the unit: no line of either form may be
+// split by it, nor a terminal steered.
+TEST(RecordOutput, SeparatorsAndC1ControlsAreEscapedInBothForms) {
+  for (const char16_t unit : {char16_t{0x85}, char16_t{0x9B}, char16_t{0x2028}, char16_t{0x2029}}) {
+    const CString text = Units({u'a', unit, u'b'});
+    MachineTag tag;
+    tag.m_strCpuSerial = tag.m_strProcessor = tag.m_strMacAddress = tag.m_strVolumeSerial = text;
+    tag.m_strName = tag.m_strCompany = text;
+    tag.m_astrSystemInfo.Add(text);
+    std::string raw;
+    AppendUtf8(raw, unit);
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
+    const std::string file = "r.qrx";
+    for (const std::string& out : {RecordJson(tag, &file), RecordListing(tag, &file)}) {
+      EXPECT_EQ(out.find(raw), std::string::npos) << out;
+      EXPECT_EQ(Occurrences(out, "\"a" + std::string(escape) + "b\""), 7u) << out;
+    }
+  }
+}
+
+// Names that are not UTF-8 keep each undecodable byte as \udcXX, so that no two names
+// give the same text; a real U+FFFD in a name stays what it is.
+TEST(DecodeFileName, KeepsEveryByteApart) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"ASCII", "a/b.qrx", R"("a/b.qrx")"},
+      {"well-formed UTF-8", "caf\xC3\xA9 \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},
+      {"a real U+FFFD", "\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},
+      {"one byte that starts nothing", "r\xFF.qrx", R"("r\udcff.qrx")"},
+      {"another such byte", "r\xFE.qrx", R"("r\udcfe.qrx")"},
+      {"Latin-1 text", "Caf\xE9", R"("Caf\udce9")"},
+      {"a sequence cut short", "\xE2\x82x", R"("\udce2\udc82x")"},
+      {"a sequence cut by the end", "x\xF0\x9F\x98", R"("x\udcf0\udc9f\udc98")"},
+      {"an overlong form", "\xC0\xAF", R"("\udcc0\udcaf")"},
+      {"an encoded surrogate", "\xED\xA0\x80", R"("\udced\udca0\udc80")"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", R"("\udcf4\udc90\udc80\udc80")"},
+      {"a lone continuation byte, then text", "\x80\xC3\xA9", "\"\\udc80\xC3\xA9\""},
+      {"a byte that looks like C1 CSI", "\xC2\x9B", R"("\u009b")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuoteText(DecodeFileName(c.bytes)), c.quoted) << c.what;
 }
 
 TEST(RecordJson, OneLineWithStoredValuesAndNullFile) {
@@ -91,7 +150,7 @@ TEST(MissingItems, FollowTheRecordInBothForms) {
   const std::vector<MissingItem> missing = {{"processor serial", u"this processor offers none (AuthenticAMD)"},
                                             {"adapter address", u"no adapter with a hardware address"}};
   std::ostringstream text;
-  WriteRecordListing(text, tag, nullptr, RandomNonce, &missing);
+  WriteRecordListing(text, tag, nullptr, &missing);
   const std::string listing = text.str();
   EXPECT_EQ(listing.substr(listing.find("system description lines: 0\n")),
             "system description lines: 0\n"
@@ -99,7 +158,7 @@ TEST(MissingItems, FollowTheRecordInBothForms) {
             "missing adapter address: \"no adapter with a hardware address\"\n");
 
   std::ostringstream json;
-  WriteRecordJson(json, tag, nullptr, RandomNonce, &missing);
+  WriteRecordJson(json, tag, nullptr, &missing);
   const std::string object = json.str();
   EXPECT_EQ(object.substr(object.find(",\"company\"")),
             ",\"company\":\"\",\"missing\":[{\"item\":\"processor serial\",\"reason\":\"this processor offers none "
@@ -108,7 +167,7 @@ TEST(MissingItems, FollowTheRecordInBothForms) {
   // Nothing missing: an empty list; no list at all for a record read from a file.
   std::ostringstream none;
   const std::vector<MissingItem> nothing;
-  WriteRecordJson(none, tag, nullptr, RandomNonce, &nothing);
+  WriteRecordJson(none, tag, nullptr, &nothing);
   EXPECT_NE(none.str().find(",\"missing\":[]}"), std::string::npos);
   EXPECT_EQ(RecordJson(tag, nullptr).find("missing"), std::string::npos);
 }

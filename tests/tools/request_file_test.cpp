@@ -9,7 +9,9 @@
 #include "classlib/cmemfile.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/scoped_seams.h"
+#include "tests/support/streaming_file_system.h"
 #include "tests/support/temp_folder.h"
+#include "tools/request_file.h"
 #include "tools/request_reader.h"
 
 namespace {
@@ -42,6 +44,34 @@ TEST(RequestFileReading, AFailedReadIsReportedWithTheFileAndTheSystemsReason) {
       keyMessage = e.Message();
     }
     EXPECT_EQ(keyMessage, "request key setting " + key.string() + " cannot be read") << nth;
+  }
+}
+
+// The system's null device (TALVENOR_NULL_DEVICE) stands for every device: a
+// terminal or a serial port would be read for ever.
+TEST(RequestFileReading, ADeviceIsRefused) {
+  CMemFile file;
+  std::string reason;
+  EXPECT_FALSE(ReadRequestFile(TALVENOR_NULL_DEVICE, file, reason));
+  EXPECT_EQ(reason, std::string(TALVENOR_NULL_DEVICE) + " is a device, not a request file");
+}
+
+// A pipe has no size to check first: the count of bytes read takes exactly 16 MiB
+// and refuses the byte after.
+TEST(RequestFileReading, AStreamIsReadUpToTheLimitExactly) {
+  for (const unsigned long long extra : {0ull, 1ull}) {
+    SCOPED_TRACE(extra);
+    testsupport::StreamingFileSystem stream(u"stream.qrx", kMaxRequestBytes + extra);
+    const testsupport::ScopedFileSystem scope(&stream);
+    CMemFile file;
+    std::string reason;
+    const bool read = ReadRequestFile("stream.qrx", file, reason);
+    EXPECT_EQ(read, extra == 0) << reason;
+    EXPECT_EQ(reason, extra == 0 ? "" : "stream.qrx is larger than 16 MiB, the most a request file may hold");
+    if (extra == 0) {
+      EXPECT_EQ(file.GetLength(), kMaxRequestBytes);
+    }
+    EXPECT_EQ(stream.served, kMaxRequestBytes + extra);
   }
 }
 

@@ -1,0 +1,54 @@
+#include "tools/json_text.h"
+
+#include "classlib/cstring.h"
+
+namespace {
+
+bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// The escape JSON itself would use, where it has a short one.
+const char* ShortEscape(char16_t u) {
+  switch (u) {
+    case u'"': return "\\\"";
+    case u'\\': return "\\\\";
+    case u'\b': return "\\b";
+    case u'\f': return "\\f";
+    case u'\n': return "\\n";
+    case u'\r': return "\\r";
+    case u'\t': return "\\t";
+    default: return nullptr;
+  }
+}
+
+bool EscapedIn(JsonEscape mode, char16_t u) {
+  const bool c1 = u >= 0x80 && u <= 0x9F;
+  if (mode == JsonEscape::terminal) return u < 0x20 || u == 0x7F || c1;
+  return u < 0x20 || c1 || u == 0x2028 || u == 0x2029;
+}
+
+}  // namespace
+
+void AppendJsonEscaped(std::string& out, std::u16string_view units, JsonEscape mode) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    if (IsHigh(u) && i + 1 < units.size() && IsLow(units[i + 1])) {
+      AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (static_cast<char32_t>(units[i + 1]) - 0xDC00));
+      ++i;
+      continue;
+    }
+    if (mode == JsonEscape::string) {
+      if (const char* escape = ShortEscape(u)) {
+        out += escape;
+        continue;
+      }
+    }
+    if (IsHigh(u) || IsLow(u) || EscapedIn(mode, u)) {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
+      continue;
+    }
+    AppendUtf8(out, u);
+  }
+}
