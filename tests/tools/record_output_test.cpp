@@ -181,7 +181,7 @@ TEST(AdapterChoice, FollowsTheItemsInBothForms) {
                              "wired, pci 0000:03:00.0, permanent address",
                              {{"wlp2s0", "wireless, after a wired one"}, {"e\x1b[2J", "no hardware address"}}};
   std::ostringstream text;
-  WriteRecordListing(text, tag, nullptr, RandomNonce, &missing, &choice);
+  WriteRecordListing(text, tag, nullptr, &missing, &choice);
   const std::string listing = text.str();
   EXPECT_EQ(listing.substr(listing.find("system description lines: 0\n")),
             "system description lines: 0\n"
@@ -191,7 +191,7 @@ TEST(AdapterChoice, FollowsTheItemsInBothForms) {
             "missing processor serial: \"none\"\n");
 
   std::ostringstream json;
-  WriteRecordJson(json, tag, nullptr, RandomNonce, &missing, &choice);
+  WriteRecordJson(json, tag, nullptr, &missing, &choice);
   const std::string object = json.str();
   EXPECT_EQ(object.substr(object.find(",\"company\"")),
             ",\"company\":\"\",\"adapter\":{\"name\":\"enp3s0\",\"reason\":\"wired, pci 0000:03:00.0, permanent "
@@ -202,12 +202,12 @@ TEST(AdapterChoice, FollowsTheItemsInBothForms) {
   // No link qualifies: the adapter is named as none, the links passed over still listed.
   const AdapterChoice none{"", "", {{"lo", "loopback"}}};
   std::ostringstream noneText;
-  WriteRecordListing(noneText, tag, nullptr, RandomNonce, nullptr, &none);
+  WriteRecordListing(noneText, tag, nullptr, nullptr, &none);
   EXPECT_NE(noneText.str().find("system description lines: 0\nadapter: (none)\npassed over: \"lo: loopback\"\n"),
             std::string::npos)
       << noneText.str();
   std::ostringstream noneJson;
-  WriteRecordJson(noneJson, tag, nullptr, RandomNonce, nullptr, &none);
+  WriteRecordJson(noneJson, tag, nullptr, nullptr, &none);
   EXPECT_NE(noneJson.str().find(",\"adapter\":{\"name\":null,\"reason\":\"\",\"passed_over\":[{\"name\":\"lo\","
                                 "\"reason\":\"loopback\"}]}}"),
             std::string::npos)
