@@ -2,11 +2,10 @@
 
 #include "app/path_names.h"
 #include "app/resource.h"
-#include "archive/archive_cryptic.h"
 #include "machine/machine_tag.h"
 
 CTalvenorDlg::CTalvenorDlg(const RequestKey& key, CWnd* parent)
-    : CDialog(IDD_REQUEST_DIALOG, parent), m_requestKey(key) {
+    : CDialog(IDD_REQUEST_DIALOG, parent), m_writer(key) {
   m_strName = u"";
   m_strCompany = u"";
   CWinApp* app = AfxGetApp();
@@ -79,17 +78,18 @@ void CTalvenorDlg::OnSaveRequestFile() {
   fileDialog.m_ofn.lpstrInitialDir = strInitialDir.c_str();
   if (fileDialog.DoModal() != IDOK) return;
 
-  ArchiveCryptic writer(m_requestKey);
-  writer.m_strPathName = fileDialog.GetPathName();
-  writer.m_pObject = &tag;
-  if (writer.Store() == 0) {
+  m_writer.m_strPathName = fileDialog.GetPathName();
+  m_writer.m_pObject = &tag;
+  const int stored = m_writer.Store();
+  m_writer.m_pObject = nullptr;
+  if (stored == 0) {
     AfxMessageBox(u"Error writing SoftKey request file.", MB_OK, 0);
     return;
   }
 
   CString strFolder;
   CString strFileName;
-  SplitPathName(writer.m_strPathName, strFolder, strFileName);
+  SplitPathName(m_writer.m_strPathName, strFolder, strFileName);
   ShellExecute(nullptr, u"open", strFolder.c_str(), nullptr, nullptr, SW_SHOW);
 
   CString strMessage;

@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   try {
     ArchiveCryptic writer;
-    const RequestKey readerKey = RequestKey::Load(DefaultRequestKeyPath());
+    ArchiveCryptic readerKey(RequestKey::Load(DefaultRequestKeyPath()));
     MachineTag tag;
     writer.m_strPathName = CString::FromUtf8(target.string());
     writer.m_pObject = &tag;

@@ -15,7 +15,7 @@
 namespace {
 
 // The request file for tag, as the request writer makes it.
-bool Write(const RequestKey& key, MachineTag& tag, const std::filesystem::path& path) {
+bool Write(ArchiveCryptic& key, MachineTag& tag, const std::filesystem::path& path) {
   const std::vector<BYTE> bytes = EncodeRequest(tag, key);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   try {
     std::filesystem::create_directories(folder);
-    const RequestKey key = RequestKey::Load(DefaultRequestKeyPath());
+    ArchiveCryptic key(RequestKey::Load(DefaultRequestKeyPath()));
     bool ok = true;
 
     MachineTag defaults;

@@ -120,7 +120,8 @@ std::unique_ptr<MachineTag> LoadRequestFile(const std::filesystem::path& path) {
   if (!in) return nullptr;
   const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), {}};
   auto tag = std::make_unique<MachineTag>();
-  EXPECT_EQ(DecodeRequest(bytes, TestRequestKey(), *tag), 0u) << "bytes left over in " << path;
+  static ArchiveCryptic cipher(TestRequestKey());
+  EXPECT_EQ(DecodeRequest(bytes, cipher, *tag), 0u) << "bytes left over in " << path;
   return tag;
 }
 

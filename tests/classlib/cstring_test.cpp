@@ -65,6 +65,42 @@ TEST(CStringFormat, FixedNotationRoundsTheExactBinaryValue) {
   }
 }
 
+// Every floating conversion in the form printf gives it in the "C" locale, flags,
+// width and precision included; the values are written out by hand.
+TEST(CStringFormat, FloatingConversionsTakeThePrintfForms) {
+  struct Case {
+    const char16_t* format;
+    double value;
+    const char16_t* expected;
+  } cases[] = {
+      {u"%f", 1.5, u"1.500000"},
+      {u"%.0f", 2.5, u"2"},  // to even, as the exact value lies halfway
+      {u"%#.0f", 2.0, u"2."},
+      {u"[%8.3f]", -3.14159, u"[  -3.142]"},
+      {u"[%-8.1f]", 3.0, u"[3.0     ]"},
+      {u"[%08.2f]", -3.5, u"[-0003.50]"},
+      {u"%+.1f", 0.25, u"+0.2"},
+      {u"% .1f", 1.0, u" 1.0"},
+      {u"%e", 12345.678, u"1.234568e+04"},
+      {u"%.2E", 0.000123, u"1.23E-04"},
+      {u"%g", 0.0001, u"0.0001"},
+      {u"%g", 0.00001, u"1e-05"},
+      {u"%g", 1234567.0, u"1.23457e+06"},
+      {u"%G", 1e20, u"1E+20"},
+      {u"%.3g", 2.0, u"2"},
+      {u"%#.3g", 2.0, u"2.00"},
+      {u"%#g", 123456789.0, u"1.23457e+08"},
+      {u"%f", -0.0, u"-0.000000"},
+      {u"%1.2f", 1e300 * 1e300, u"inf"},
+      {u"[%6.2f]", -1e300 * 1e300, u"[  -inf]"},
+  };
+  for (const auto& c : cases) {
+    CString s;
+    s.Format(c.format, c.value);
+    EXPECT_EQ(s, c.expected) << CString(c.format).ToUtf8() << " of " << c.value;
+  }
+}
+
 TEST(CStringFormat, TextsAndCharacters) {
   CString name(std::u16string(u"a\0b", 3));
   CString s;
