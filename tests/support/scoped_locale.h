@@ -4,6 +4,8 @@
 // locale, and setlocale(LC_ALL, "") (which Qt's application object calls) puts it in
 // force. For tests of output that must not change with the user's locale.
 
+#include <gtest/gtest.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <optional>
@@ -56,5 +58,11 @@ class ScopedEnvironmentLocale {
 /// The locales whose numbers differ from the "C" locale's (decimal comma, dotless i,
 /// other digits and separators), each with UTF-8, and "C" itself.
 inline const char* const kTestLocales[] = {"C", "de_DE.UTF-8", "fr_FR.UTF-8", "tr_TR.UTF-8", "ja_JP.UTF-8"};
+
+/// The name of a test over kTestLocales: "de_DE" for "de_DE.UTF-8".
+inline std::string LocaleTestName(const ::testing::TestParamInfo<const char*>& param) {
+  const std::string name = param.param;
+  return name.substr(0, name.find('.'));
+}
 
 }  // namespace testsupport

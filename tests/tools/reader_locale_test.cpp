@@ -58,10 +58,6 @@ TEST_P(MachineUnderLocale, PrintsTheBytesOfTheCLocale) {
   EXPECT_EQ(Describe(true), json);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, MachineUnderLocale, ::testing::ValuesIn(kTestLocales),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(Locales, MachineUnderLocale, ::testing::ValuesIn(kTestLocales), LocaleTestName);
 
 }  // namespace
