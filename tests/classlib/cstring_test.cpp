@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -99,6 +100,26 @@ TEST(CStringFormat, FloatingConversionsTakeThePrintfForms) {
     s.Format(c.format, c.value);
     EXPECT_EQ(s, c.expected) << CString(c.format).ToUtf8() << " of " << c.value;
   }
+}
+
+// Numbers keep the "C" locale's form when the process runs under a locale with a
+// decimal comma, as a desktop program does once its toolkit has called
+// setlocale(LC_ALL, ""). The names are tried in turn: POSIX's, then Windows'.
+TEST(CStringFormat, NumbersIgnoreTheProcessLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  const char* names[] = {"de_DE.UTF-8", "de-DE", "German_Germany.1252"};
+  const char* inForce = nullptr;
+  for (const char* name : names) {
+    if (std::setlocale(LC_ALL, name)) {
+      inForce = name;
+      break;
+    }
+  }
+  if (!inForce) GTEST_SKIP() << "no German locale can be set here (on Linux: LOCPATH with de_DE.UTF-8)";
+  CString s;
+  s.Format(u"%1.2f %s, %d, %e, %g", 4.294967295, u"gigabytes", 1234567, 0.5, 1234.5);
+  std::setlocale(LC_ALL, before.c_str());
+  EXPECT_EQ(s, u"4.29 gigabytes, 1234567, 5.000000e-01, 1234.5") << "under " << inForce;
 }
 
 TEST(CStringFormat, TextsAndCharacters) {
