@@ -85,8 +85,8 @@ class CFile : public CObject {
 /// written (a file with other hard links, a folder that takes no new files, a mode or
 /// an extended attribute that cannot be set), the target is written in place as a
 /// plain CFile would write it; a failure then leaves it cut. On Windows the target is
-/// held open without sharing from Open until the replace, so a file that another
-/// program holds open fails at Open.
+/// held open for writing (others may only read it) from Open until the replace, so a
+/// file that another program holds without sharing fails at Open.
 class CReplaceFile : public CFile {
  public:
   ~CReplaceFile() override;

@@ -126,12 +126,12 @@ bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& 
   std::uint32_t err = 0;
   const win32::PathKind kind = win32::QueryPath(target, err);
   if (kind.exists && (kind.folder || kind.readOnly)) return Failed(win32::kErrorAccessDenied, error);
-  // The target is opened as a plain CFile would open it for the request, for writing
-  // and sharing nothing, and held until the replace: a file that another program has
-  // open fails here, before anything is written, and nobody opens it meanwhile.
+  // The target is opened for writing and held until the replace: a file that another
+  // program holds without sharing fails here, before anything is written, and nobody
+  // writes it meanwhile. Readers may still see the old contents until the replace.
   int held = -1;
   if (kind.exists) {
-    held = win32::CreateFile(target, win32::kGenericWrite, 0, win32::kOpenExisting, false, err);
+    held = win32::CreateFile(target, win32::kGenericWrite, win32::kShareRead, win32::kOpenExisting, false, err);
     if (held == -1) return Failed(err, error);
   }
   const auto release = [&held] {

@@ -221,7 +221,9 @@ TEST_F(WinFile, ReplaceRefusesReadOnlyTargetsAndFolders) {
 // out before anything is written: the old file stays, and nothing else is made.
 TEST_F(WinFile, ReplaceOfATargetInUseFailsAtTheOpen) {
   WriteAll(dir / "busy.qrx", "old");
-  for (const UINT held : {CFile::modeRead | CFile::shareExclusive, CFile::modeRead | CFile::shareDenyNone}) {
+  const UINT holders[] = {CFile::modeRead | CFile::shareExclusive, CFile::modeWrite | CFile::shareExclusive,
+                          CFile::modeRead | CFile::shareDenyWrite};
+  for (const UINT held : holders) {
     SCOPED_TRACE(testing::Message() << "held with " << std::hex << held);
     CFile holder;
     ASSERT_TRUE(holder.Open(Path("busy.qrx"), held));
@@ -235,8 +237,8 @@ TEST_F(WinFile, ReplaceOfATargetInUseFailsAtTheOpen) {
   }
 }
 
-// From the open to the replace the target is held as the request's own file, shared
-// with nobody, and let go afterwards, also when the write is abandoned.
+// From the open to the replace nobody else may write the target, while readers still
+// see the old contents; it is let go afterwards, also when the write is abandoned.
 TEST_F(WinFile, ReplaceHoldsTheTargetUntilTheReplace) {
   WriteAll(dir / "held.qrx", "old");
   for (const bool abandon : {true, false}) {
@@ -245,10 +247,11 @@ TEST_F(WinFile, ReplaceHoldsTheTargetUntilTheReplace) {
       CReplaceFile file;
       ASSERT_TRUE(file.Open(Path("held.qrx"), kStoreFlags));
       file.Write("new", 3);
-      CFile reader;
+      CFile writer;
       CFileException error;
-      EXPECT_FALSE(reader.Open(Path("held.qrx"), CFile::modeRead | CFile::shareDenyNone, &error));
+      EXPECT_FALSE(writer.Open(Path("held.qrx"), CFile::modeWrite | CFile::shareDenyNone, &error));
       EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
+      EXPECT_EQ(ReadAll(dir / "held.qrx"), "old");
       if (!abandon) file.Close();
     }
     CFile reader;
