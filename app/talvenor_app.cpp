@@ -28,7 +28,7 @@ BOOL CTalvenorApp::InitInstance() {
   try {
     m_requestKey = RequestKey::Load(m_requestKeyPath.empty() ? DefaultRequestKeyPath() : m_requestKeyPath);
   } catch (const CRequestKeyException& e) {
-    AfxMessageBox(CString::FromUtf8(e.Message()), MB_OK | MB_ICONSTOP, 0);
+    AfxMessageBox(CString::FromUtf8(e.Sentence()), MB_OK | MB_ICONSTOP, 0);
     return FALSE;
   }
 

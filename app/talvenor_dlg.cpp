@@ -6,7 +6,7 @@
 #include "machine/request_command.h"
 
 CTalvenorDlg::CTalvenorDlg(const RequestKey& key, CWnd* parent)
-    : CDialog(IDD_REQUEST_DIALOG, parent), m_requestKey(key) {
+    : CDialog(IDD_REQUEST_DIALOG, parent), m_writer(key) {
   m_strName = u"";
   m_strCompany = u"";
   CWinApp* app = AfxGetApp();
@@ -72,7 +72,7 @@ void CTalvenorDlg::OnSaveRequestFile() {
   fileDialog.m_ofn.lpstrInitialDir = strInitialDir.c_str();
   if (fileDialog.DoModal() != IDOK) return;
 
-  if (StoreRequest(tag, fileDialog.GetPathName(), m_requestKey) == 0) {
+  if (StoreRequest(tag, fileDialog.GetPathName(), m_writer) == 0) {
     AfxMessageBox(kErrorWritingRequest, MB_OK, 0);
     return;
   }

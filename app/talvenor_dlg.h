@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/archive_cryptic.h"
 #include "archive/request_key.h"
 #include "classlib/cstring.h"
 #include "ui/afxwin.h"
@@ -8,7 +9,7 @@
 /// them into a request file.
 class CTalvenorDlg : public CDialog {
  public:
-  /// The save command enciphers with key, which must outlive the dialog.
+  /// The save command enciphers with key, taken once here.
   explicit CTalvenorDlg(const RequestKey& key, CWnd* parent = nullptr);
   ~CTalvenorDlg() override;
 
@@ -23,7 +24,8 @@ class CTalvenorDlg : public CDialog {
   HICON m_hIcon;
 
  private:
-  const RequestKey& m_requestKey;
+  /// Writes each request; made once with the key.
+  ArchiveCryptic m_writer;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

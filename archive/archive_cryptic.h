@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "archive/request_key.h"
 #include "classlib/arrays.h"
@@ -37,6 +38,12 @@ class ArchiveCryptic {
   /// Takes the key bytes of a setting already read.
   explicit ArchiveCryptic(const RequestKey& key);
   virtual ~ArchiveCryptic();
+
+  /// The bytes of object as a request file holds them: a memory file, object's
+  /// Serialize through a storing archive over it, the archive closed, then Crypt.
+  /// Raises what Serialize raises (CMemoryException), and CInvalidArgException for an
+  /// empty key and a nonempty record.
+  std::vector<BYTE> Encode(CObject& object);
 
   /// Serialises *m_pObject, enciphers it and writes it to m_strPathName. Gives 1 when
   /// the file was written. When the file cannot be opened, shows "Could not open

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "archive/string_array.h"
 #include "classlib/cfile.h"
 #include "classlib/cmemfile.h"
 #include "classlib/cstring.h"

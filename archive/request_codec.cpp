@@ -1,6 +1,5 @@
 #include "archive/request_codec.h"
 
-#include "archive/archive_cryptic.h"
 #include "archive/carchive.h"
 #include "classlib/cmemfile.h"
 
@@ -13,34 +12,22 @@ void Fill(CMemFile& memory, std::span<const BYTE> bytes) {
   memory.SeekToBegin();
 }
 
-std::vector<BYTE> Contents(const CMemFile& memory) {
+std::vector<BYTE> Transform(std::span<const BYTE> bytes, ArchiveCryptic& cipher, int direction) {
+  CMemFile memory(1024);
+  Fill(memory, bytes);
+  cipher.Crypt(&memory, direction);
   const BYTE* data = memory.Data();
   return WithMemoryException([&] { return std::vector<BYTE>(data, data + memory.GetLength()); });
 }
 
-std::vector<BYTE> Transform(std::span<const BYTE> bytes, const RequestKey& key, int direction) {
-  CMemFile memory(1024);
-  Fill(memory, bytes);
-  ArchiveCryptic(key).Crypt(&memory, direction);
-  return Contents(memory);
-}
-
 }  // namespace
 
-std::vector<BYTE> EncodeRequest(CObject& object, const RequestKey& key) {
-  CMemFile memory(1024);
-  CArchive ar(&memory, CArchive::store, 4096, nullptr);
-  object.Serialize(ar);
-  // Bytes still pending in the archive reach the memory file only here.
-  ar.Close();
-  ArchiveCryptic(key).Crypt(&memory, 1);
-  return Contents(memory);
-}
+std::vector<BYTE> EncodeRequest(CObject& object, ArchiveCryptic& cipher) { return cipher.Encode(object); }
 
-ULONGLONG DecodeRequest(std::span<const BYTE> bytes, const RequestKey& key, CObject& object) {
+ULONGLONG DecodeRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, CObject& object) {
   CMemFile memory(1024);
   Fill(memory, bytes);
-  ArchiveCryptic(key).Crypt(&memory, 0);
+  cipher.Crypt(&memory, 0);
   memory.SeekToBegin();
   CArchive ar(&memory, CArchive::load);
   object.Serialize(ar);
@@ -49,6 +36,6 @@ ULONGLONG DecodeRequest(std::span<const BYTE> bytes, const RequestKey& key, CObj
   return memory.GetLength() - memory.GetPosition();
 }
 
-std::vector<BYTE> Encipher(std::span<const BYTE> bytes, const RequestKey& key) { return Transform(bytes, key, 1); }
+std::vector<BYTE> Encipher(std::span<const BYTE> bytes, ArchiveCryptic& cipher) { return Transform(bytes, cipher, 1); }
 
-std::vector<BYTE> Decipher(std::span<const BYTE> bytes, const RequestKey& key) { return Transform(bytes, key, 0); }
+std::vector<BYTE> Decipher(std::span<const BYTE> bytes, ArchiveCryptic& cipher) { return Transform(bytes, cipher, 0); }

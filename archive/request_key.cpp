@@ -13,6 +13,13 @@ bool CRequestKeyException::GetErrorMessage(CString& msg) const {
   return true;
 }
 
+std::string CRequestKeyException::Sentence() const {
+  std::string text = m_message;
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (text.empty() || text.back() != '.') text += '.';
+  return text;
+}
+
 namespace {
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -14,7 +14,11 @@ class CRequestKeyException : public CException {
  public:
   explicit CRequestKeyException(std::string message) : m_message(std::move(message)) {}
   bool GetErrorMessage(CString& msg) const override;
+  /// The text as the reader's error lines carry it: "request key setting <file> is missing".
   const std::string& Message() const { return m_message; }
+  /// The text as a sentence, as the request tool shows it: a capital first letter and
+  /// a full stop ("Request key setting <file> is missing.").
+  std::string Sentence() const;
 
  private:
   std::string m_message;

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   try {
     ArchiveCryptic writer;
-    const RequestKey readerKey = RequestKey::Load(DefaultRequestKeyPath());
+    ArchiveCryptic reader(RequestKey::Load(DefaultRequestKeyPath()));
     MachineTag tag;
     writer.m_strPathName = CString::FromUtf8(target.string());
     writer.m_pObject = &tag;
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
         MachineTag loaded;
         std::string reason;
         isNew = ReadRequestFile(target.string(), file, reason) &&
-                LoadRequest(std::span<const BYTE>(file.Data(), file.GetLength()), readerKey, loaded, target.string(),
+                LoadRequest(std::span<const BYTE>(file.Data(), file.GetLength()), reader, loaded, target.string(),
                             reason) && SameTag(loaded, tag);
       }
       if (!isOld && !isNew) {

@@ -152,6 +152,7 @@ void CReplaceFile::Close() {
   const bool closed = files.Close(file, closeErr);
   bool ok = flushed && closed;
   if (flushed && !closed) err = closeErr;
+  ReleaseTarget();
   if (ok) ok = files.Commit(m_replacement, err);
   if (!ok) {
     Discard();
@@ -162,12 +163,20 @@ void CReplaceFile::Close() {
 
 void CReplaceFile::Abort() { Discard(); }
 
+void CReplaceFile::ReleaseTarget() {
+  if (m_replacement.held == kNoFile) return;
+  int ignored = 0;
+  FileSystem::Current().Close(m_replacement.held, ignored);
+  m_replacement.held = kNoFile;
+}
+
 void CReplaceFile::Discard() {
   int ignored = 0;
   if (IsOpen()) {
     FileSystem::Current().Close(m_fd, ignored);
     m_fd = kNoFile;
   }
+  ReleaseTarget();
   if (!m_replacement.temporary.empty()) FileSystem::Current().Remove(m_replacement.temporary, ignored);
   m_replacement = FileReplacement();
 }

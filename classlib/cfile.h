@@ -75,20 +75,26 @@ class CFile : public CObject {
 /// over the target. Until Close has succeeded the target is untouched; a file that is
 /// abandoned or whose Close fails leaves no temporary file behind.
 ///
-/// The new file changes nothing but the contents: it takes the old file's mode bits
-/// and, as far as this process may set them, its owner and group. A target that is a
-/// symbolic link is followed to the file it leads to, which is replaced in its own
-/// folder; the link stays. Where a new file would change more than the contents or
-/// cannot be made although the old one may be written (a file with other hard links,
-/// a folder that takes no new files, a mode that cannot be set), the target is
-/// written in place as a plain CFile would write it; a failure then leaves it cut.
+/// The new file changes nothing but the contents: it takes the old file's mode bits,
+/// its access ACL and other extended attributes and, as far as this process may set
+/// them, its owner and group. A target that is a symbolic link is followed to the file
+/// it leads to, which is replaced in its own folder; the link stays. A link is followed
+/// only where the kernel would follow it: in a sticky folder that anyone may write,
+/// only a link of this user's own or of the folder's owner. Where a new file would
+/// change more than the contents or cannot be made although the old one may be
+/// written (a file with other hard links, a folder that takes no new files, a mode or
+/// an extended attribute that cannot be set), the target is written in place as a
+/// plain CFile would write it; a failure then leaves it cut. On Windows the target is
+/// held open for writing (others may only read it) from Open until the replace, so a
+/// file that another program holds without sharing fails at Open.
 class CReplaceFile : public CFile {
  public:
   ~CReplaceFile() override;
   /// Opens for writing (flags must ask for modeWrite). Fails, like CFile::Open, for a
   /// missing folder, a new file in a folder that refuses it, a target that is a folder
-  /// or may not be written, a chain of links that cannot be followed, and a path of
-  /// 260 characters or more.
+  /// or may not be written, a chain of links that cannot or may not be followed
+  /// (accessDenied), a target open elsewhere on Windows (sharingViolation), and a path
+  /// of 260 characters or more.
   BOOL Open(const CString& path, UINT flags, CFileException* error = nullptr) override;
   /// Flushes, closes and renames over the target. Any failure raises CFileException
   /// naming the target, and the temporary file is removed.
@@ -98,5 +104,7 @@ class CReplaceFile : public CFile {
 
  private:
   void Discard();
+  /// Closes the old target held open since Open, if any.
+  void ReleaseTarget();
   FileReplacement m_replacement;
 };

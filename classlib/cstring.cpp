@@ -1,9 +1,11 @@
 #include "classlib/cstring.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <new>
 
-#include "classlib/exceptions.h"
+#include "classlib/out_of_memory.h"
 
 namespace {
 
@@ -27,6 +29,66 @@ std::string NarrowPrintf(const std::string& spec, auto value) {
   std::snprintf(big.data(), big.size(), spec.c_str(), value);
   big.resize(static_cast<size_t>(n));
   return big;
+}
+
+// The flags of one conversion, as printf takes them.
+struct Flags {
+  bool left = false;
+  bool plus = false;
+  bool space = false;
+  bool zero = false;
+  bool alternate = false;
+};
+
+// value in the form of printf's %f, %e or %g (conversion lower case) as the "C" locale
+// gives it. std::to_chars never reads the process locale, whose decimal comma (set from
+// the desktop's environment at start-up) would otherwise reach the text.
+std::string CLocaleReal(double value, char conversion, int precision, bool alternate) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return "inf";
+  std::chars_format form = conversion == 'f' ? std::chars_format::fixed
+                           : conversion == 'e' ? std::chars_format::scientific
+                                               : std::chars_format::general;
+  if (conversion == 'g' && precision == 0) precision = 1;
+  if (conversion == 'g' && alternate) {
+    // %#g keeps its trailing zeros: the style of %g chosen by the exponent, then the
+    // digits of %e or %f at that precision.
+    std::string e = CLocaleReal(value, 'e', precision - 1, false);
+    const int exponent = std::stoi(e.substr(e.find('e') + 1));
+    if (precision > exponent && exponent >= -4) {
+      form = std::chars_format::fixed;
+      precision = precision - 1 - exponent;
+    } else {
+      form = std::chars_format::scientific;
+      precision -= 1;
+    }
+  }
+  // The longest fixed form of a double has 309 digits before the point.
+  std::string text(static_cast<size_t>(precision) + 330, '\0');
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), value, form, precision);
+  text.resize(static_cast<size_t>(result.ptr - text.data()));
+  if (alternate && text.find('.') == std::string::npos) {
+    const auto exponent = text.find('e');
+    text.insert(exponent == std::string::npos ? text.size() : exponent, 1, '.');
+  }
+  return text;
+}
+
+// A floating conversion with its flags, width and precision, in the "C" locale's form.
+std::string FormatReal(double value, char16_t conversion, const Flags& flags, int width, int precision) {
+  const bool upper = conversion == u'F' || conversion == u'E' || conversion == u'G';
+  const char lower = static_cast<char>(upper ? conversion - u'A' + u'a' : conversion);
+  std::string digits = CLocaleReal(std::fabs(value), lower, precision < 0 ? 6 : precision, flags.alternate);
+  if (upper) {
+    for (char& c : digits) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  const std::string sign = std::signbit(value) ? "-" : flags.plus ? "+" : flags.space ? " " : "";
+  const size_t length = sign.size() + digits.size();
+  if (width <= 0 || static_cast<size_t>(width) <= length) return sign + digits;
+  const std::string pad(static_cast<size_t>(width) - length, ' ');
+  if (flags.left) return sign + digits + pad;
+  if (flags.zero && std::isfinite(value)) return sign + std::string(pad.size(), '0') + digits;
+  return pad + sign + digits;
 }
 
 }  // namespace
@@ -172,9 +234,13 @@ void CString::FormatList(const char16_t* format, const Arg* args, size_t count) 
         continue;
       }
       std::string spec = "%";
-      bool left = false;
+      Flags flags;
       while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'0' || *p == u'#') {
-        if (*p == u'-') left = true;
+        flags.left = flags.left || *p == u'-';
+        flags.plus = flags.plus || *p == u'+';
+        flags.space = flags.space || *p == u' ';
+        flags.zero = flags.zero || *p == u'0';
+        flags.alternate = flags.alternate || *p == u'#';
         spec += static_cast<char>(*p++);
       }
       int width = 0;
@@ -217,7 +283,7 @@ void CString::FormatList(const char16_t* format, const Arg* args, size_t count) 
         case u'g':
         case u'G': {
           double v = arg.kind == Arg::Kind::Double ? arg.real : static_cast<double>(static_cast<std::int64_t>(arg.bits));
-          narrow = NarrowPrintf(spec + static_cast<char>(conv), v);
+          narrow = FormatReal(v, conv, flags, width, precision);
           break;
         }
         case u's': {
@@ -240,7 +306,7 @@ void CString::FormatList(const char16_t* format, const Arg* args, size_t count) 
       if (isWide) {
         if (static_cast<int>(wide.size()) < width) {
           std::u16string pad(static_cast<size_t>(width) - wide.size(), u' ');
-          wide = left ? wide + pad : pad + wide;
+          wide = flags.left ? wide + pad : pad + wide;
         }
         out += wide;
       } else {
@@ -248,7 +314,7 @@ void CString::FormatList(const char16_t* format, const Arg* args, size_t count) 
       }
     }
   } catch (const std::bad_alloc&) {
-    throw CMemoryException();
+    ThrowMemoryException();
   }
   m_s = std::move(out);
 }

@@ -1,15 +1,20 @@
 // POSIX side of the file seam, over FileOps. What only POSIX has lives here: the
-// replacement of a symbolic link's end, the old file's mode and owner, writing in
-// place where a new file could not match the old one, and the folder fsync.
+// replacement of a symbolic link's end, the old file's mode, owner, ACL and other
+// extended attributes, writing in place where a new file could not match the old
+// one, and the folder fsync.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "classlib/cstring.h"
 #include "classlib/exceptions.h"
@@ -68,15 +73,29 @@ bool Failed(int& error) {
 // Longest chain of symbolic links followed, as the system itself allows.
 constexpr int kMaxLinks = 40;
 
+// Whether the kernel would follow the link at path, whose lstat is link: in a sticky
+// folder that anyone may write (such as /tmp), only a link of this user's own or of
+// the folder's owner (fs.protected_symlinks, whatever the system's setting is), so that
+// a link planted there by someone else cannot steer the write to a file of ours.
+bool MayFollow(FileOps& ops, const std::string& path, const struct stat& link) {
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  struct stat dir {};
+  if (ops.Stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return false;
+  const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
+}
+
 // Turns path into the file that a write through it reaches: the end of its chain of
 // symbolic links, each relative link taken from the folder that holds the link. A
 // missing end is fine (it is where the file will be created, as a write through a
-// dangling link creates it). False with errno set when the chain cannot be followed.
+// dangling link creates it). False with errno set when the chain cannot be followed,
+// or (EACCES) holds a link that the kernel would not follow.
 bool FollowLinks(FileOps& ops, std::string& path) {
   for (int hops = 0; hops <= kMaxLinks; ++hops) {
     struct stat st {};
     if (ops.Lstat(path.c_str(), &st) != 0) return errno == ENOENT;
     if (!S_ISLNK(st.st_mode)) return true;
+    if (!MayFollow(ops, path, st)) return errno = EACCES, false;
     std::string link(PATH_MAX, '\0');
     const ssize_t n = ops.Readlink(path.c_str(), link.data(), link.size());
     if (n < 0) return false;
@@ -86,6 +105,68 @@ bool FollowLinks(FileOps& ops, std::string& path) {
     path = link[0] == '/' ? link : path.substr(0, path.rfind('/') + 1) + link;
   }
   return errno = ELOOP, false;
+}
+
+// Fills bytes through read, a call of the getxattr kind (asked with size 0, it gives
+// the size needed). False with errno set when it fails.
+bool ReadSized(const std::function<ssize_t(char*, size_t)>& read, std::string& bytes) {
+  for (;;) {
+    const ssize_t size = read(nullptr, 0);
+    if (size < 0) return false;
+    bytes.assign(static_cast<size_t>(size), '\0');
+    const ssize_t n = read(bytes.data(), bytes.size());
+    if (n >= 0) {
+      bytes.resize(static_cast<size_t>(n));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // grew meanwhile: ask again
+  }
+}
+
+// The names of the extended attributes that list gives; none where the file system
+// has none.
+bool AttributeNames(const std::function<ssize_t(char*, size_t)>& list, std::vector<std::string>& names) {
+  std::string bytes;
+  if (!ReadSized(list, bytes)) return errno == ENOTSUP;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t end = bytes.find('\0', at);
+    names.push_back(bytes.substr(at, end - at));
+    at = end == std::string::npos ? bytes.size() : end + 1;
+  }
+  return true;
+}
+
+// Gives the new file fd the extended attributes of the old file at path, its access
+// ACL (system.posix_acl_access) among them, and takes from it those the old file has
+// not (such as an ACL inherited from the folder's default ACL). The attributes are
+// copied as the bytes the system stores, whatever they mean. False when one cannot
+// be read or set: the new file would then differ from the old one in more than its
+// contents.
+bool CopyAttributes(FileOps& ops, const std::string& path, int fd) {
+  std::vector<std::string> old;
+  std::vector<std::string> fresh;
+  if (!AttributeNames([&](char* b, size_t n) { return ops.Listxattr(path.c_str(), b, n); }, old) ||
+      !AttributeNames([&](char* b, size_t n) { return ops.Flistxattr(fd, b, n); }, fresh)) {
+    return false;
+  }
+  for (const std::string& name : fresh) {
+    const bool kept = std::find(old.begin(), old.end(), name) != old.end();
+    if (!kept && ops.Fremovexattr(fd, name.c_str()) != 0) return false;
+  }
+  for (const std::string& name : old) {
+    std::string value;
+    if (!ReadSized([&](char* b, size_t n) { return ops.Getxattr(path.c_str(), name.c_str(), b, n); }, value)) {
+      return false;
+    }
+    // A value the new file has already (a security label the system gave it) needs
+    // no privilege to keep.
+    std::string now;
+    if (ReadSized([&](char* b, size_t n) { return ops.Fgetxattr(fd, name.c_str(), b, n); }, now) && now == value) {
+      continue;
+    }
+    if (ops.Fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  return true;
 }
 
 bool OpenInPlace(FileOps& ops, FileReplacement& replacement, int& error) {
@@ -212,8 +293,9 @@ bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& 
       // Owner and group where this process may give them (group alone for a member
       // of it), then the mode, which a change of owner may have cut.
       if (ops.Fchown(fd, old.st_uid, old.st_gid) != 0) ops.Fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-      if (ops.Fchmod(fd, old.st_mode & 07777) != 0) {
-        // Never widen who may read the file: write it where it lies instead.
+      // Never widen who may read the file: where the mode or the ACL and other
+      // attributes cannot be carried over, write it where it lies instead.
+      if (ops.Fchmod(fd, old.st_mode & 07777) != 0 || !CopyAttributes(ops, real, fd)) {
         ops.Close(fd);
         ops.Unlink(temp.c_str());
         return OpenInPlace(ops, replacement, error);

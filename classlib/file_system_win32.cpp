@@ -158,6 +158,18 @@ bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& 
   std::uint32_t err = 0;
   const win32::PathKind kind = win32::QueryPath(target, err);
   if (kind.exists && (kind.folder || kind.readOnly)) return Failed(win32::kErrorAccessDenied, error);
+  // The target is opened for writing and held until the replace: a file that another
+  // program holds without sharing fails here, before anything is written, and nobody
+  // writes it meanwhile. Readers may still see the old contents until the replace.
+  int held = -1;
+  if (kind.exists) {
+    held = win32::CreateFile(target, win32::kGenericWrite, win32::kShareRead, win32::kOpenExisting, false, err);
+    if (held == -1) return Failed(err, error);
+  }
+  const auto release = [&held] {
+    std::uint32_t ignored = 0;
+    if (held != -1) win32::CloseHandle(held, ignored);
+  };
   // A short name beside the target, so that the temporary path is at most a few
   // characters longer than the folder.
   std::random_device random;
@@ -167,16 +179,24 @@ bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& 
     for (int i = 0; i < 8; ++i) suffix[i] = u"0123456789abcdef"[(value >> (28 - 4 * i)) & 0xF];
     std::copy_n(u".tmp", 5, suffix + 8);
     const std::u16string temp = folder + u"~tlv" + suffix;
-    if (temp.size() >= static_cast<size_t>(MAX_PATH)) return Failed(win32::kErrorFilenameExcedRange, error);
+    if (temp.size() >= static_cast<size_t>(MAX_PATH)) {
+      release();
+      return Failed(win32::kErrorFilenameExcedRange, error);
+    }
     const int file = win32::CreateFile(temp, win32::kGenericWrite, 0, win32::kCreateNew, false, err);
     if (file != -1) {
       replacement.file = file;
       replacement.temporary = PackUnits(temp);
       replacement.target = PackUnits(target);
+      if (held != -1) replacement.held = held;
       return true;
     }
-    if (err != win32::kErrorFileExists) return Failed(err, error);
+    if (err != win32::kErrorFileExists) {
+      release();
+      return Failed(err, error);
+    }
   }
+  release();
   return Failed(win32::kErrorFileExists, error);
 }
 

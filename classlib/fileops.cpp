@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +27,18 @@ ssize_t FileOps::Readlink(const char* path, char* buffer, size_t size) { return 
 int FileOps::Access(const char* path, int mode) { return ::access(path, mode); }
 int FileOps::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int FileOps::Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+ssize_t FileOps::Listxattr(const char* path, char* list, size_t size) { return ::listxattr(path, list, size); }
+ssize_t FileOps::Flistxattr(int fd, char* list, size_t size) { return ::flistxattr(fd, list, size); }
+ssize_t FileOps::Getxattr(const char* path, const char* name, void* value, size_t size) {
+  return ::getxattr(path, name, value, size);
+}
+ssize_t FileOps::Fgetxattr(int fd, const char* name, void* value, size_t size) {
+  return ::fgetxattr(fd, name, value, size);
+}
+int FileOps::Fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  return ::fsetxattr(fd, name, value, size, flags);
+}
+int FileOps::Fremovexattr(int fd, const char* name) { return ::fremovexattr(fd, name); }
 
 FileOps& FileOps::Current() { return *g_current; }
 

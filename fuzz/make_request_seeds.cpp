@@ -15,8 +15,8 @@
 namespace {
 
 // The request file for tag, as the request writer makes it.
-bool Write(const RequestKey& key, MachineTag& tag, const std::filesystem::path& path) {
-  const std::vector<BYTE> bytes = EncodeRequest(tag, key);
+bool Write(ArchiveCryptic& cipher, MachineTag& tag, const std::filesystem::path& path) {
+  const std::vector<BYTE> bytes = EncodeRequest(tag, cipher);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   try {
     std::filesystem::create_directories(folder);
-    const RequestKey key = RequestKey::Load(DefaultRequestKeyPath());
+    ArchiveCryptic key(RequestKey::Load(DefaultRequestKeyPath()));
     bool ok = true;
 
     MachineTag defaults;

@@ -15,11 +15,11 @@
 
 namespace {
 
-void ReadAndPrint(std::span<const BYTE> bytes, const RequestKey& key) {
+void ReadAndPrint(std::span<const BYTE> bytes, ArchiveCryptic& cipher) {
   static const std::string path = "fuzz-input.qrx";
   MachineTag tag;
   std::string reason;
-  if (LoadRequest(bytes, key, tag, path, reason)) {
+  if (LoadRequest(bytes, cipher, tag, path, reason)) {
     RecordJson(tag, &path);
     RecordListing(tag, &path);
   } else {
@@ -31,15 +31,15 @@ void ReadAndPrint(std::span<const BYTE> bytes, const RequestKey& key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The key setting beside the fuzzer, read once: the seeds are enciphered with it.
-  static const RequestKey key = RequestKey::Load(DefaultRequestKeyPath());
+  static ArchiveCryptic cipher(RequestKey::Load(DefaultRequestKeyPath()));
   if (size > UINT32_MAX) return 0;
   const std::span<const BYTE> input(data, size);
 
   // The input as a request file.
-  ReadAndPrint(input, key);
+  ReadAndPrint(input, cipher);
 
   // The input as the deciphered stream, so that mutations reach the archive's
   // structure directly: enciphered first, the reader deciphers it back.
-  ReadAndPrint(Encipher(input, key), key);
+  ReadAndPrint(Encipher(input, cipher), cipher);
   return 0;
 }

@@ -1,5 +1,11 @@
 #include "machine/machine_tag.h"
 
+#include <cstring>
+
+#include "classlib/platform.h"
+#include "machine/probes.h"
+#include "machine/system_snapshot.h"
+
 namespace {
 CObject* CreateMachineTag() { return new MachineTag; }
 }  // namespace
@@ -47,4 +53,81 @@ void MachineTag::Serialize(CArchive& ar) {
     ar >> m_strCompany;
     m_astrSystemInfo.Serialize(ar);
   }
+}
+
+std::vector<MissingItem> ExplainMissingItems(const MachineTag& tag) {
+  std::vector<MissingItem> missing;
+  CString text;
+  CString why;
+  BYTE address[6];
+  if (!tag.m_bCpuSerial && !GetCpuSerialText(text, &why)) missing.push_back({"processor serial", why});
+  if (!tag.m_bVolumeSerial && !GetVolumeSerialText(text, &why)) missing.push_back({"volume serial", why});
+  if (!tag.m_bMacAddress && !GetFirstAdapterAddress(address, &why)) missing.push_back({"adapter address", why});
+  if (tag.m_bSystemInfo) {
+    OSVERSIONINFOW version;
+    std::memset(&version, 0, sizeof version);
+    version.dwOSVersionInfoSize = sizeof version;
+    Platform& platform = Platform::Current();
+    const BOOL known = platform.GetVersionEx(version);
+    const CString reason = platform.LastErrorText();
+    if (!known) {
+      missing.push_back({"operating-system version", WithReason(u"the version cannot be asked", reason)});
+    } else if (version.szCSDVersion[0] == 0 && !reason.IsEmpty()) {
+      missing.push_back({"operating-system name", reason});
+    }
+  }
+  return missing;
+}
+
+int MachineTag::Collect(const MachineTag& wanted) {
+  m_nTagWord = 0;
+  m_bCpuSerial = wanted.m_bCpuSerial;
+  m_bSystemInfo = wanted.m_bSystemInfo;
+  m_bMacAddress = wanted.m_bMacAddress;
+  m_bVolumeSerial = wanted.m_bVolumeSerial;
+
+  if (m_bCpuSerial) ReadCpuSerial();
+  if (m_bVolumeSerial) ReadVolumeSerial();
+  if (m_bMacAddress) ReadMacAddress();
+  if (m_bSystemInfo) {
+    SystemSnapshot snapshot;
+    TakeSystemSnapshot(snapshot);
+    CString memory;
+    CString os;
+    CString processor;
+    snapshot.FormatMemoryText(memory);
+    snapshot.FormatOsText(os);
+    snapshot.FormatProcessorText(processor);
+    m_astrSystemInfo.Add(memory);
+    m_astrSystemInfo.Add(os);
+    m_astrSystemInfo.Add(processor);
+    m_strProcessor = processor;
+    m_bSystemInfo = 1;
+  }
+  return 1;
+}
+
+int MachineTag::ReadCpuSerial() {
+  m_bCpuSerial = 0;
+  m_strCpuSerial.Empty();
+  if (!GetCpuSerialText(m_strCpuSerial)) return 0;
+  m_bCpuSerial = 1;
+  return 1;
+}
+
+int MachineTag::ReadMacAddress() {
+  m_bMacAddress = 0;
+  BYTE b[6];
+  if (!GetFirstAdapterAddress(b)) return 0;
+  m_bMacAddress = 1;
+  m_strMacAddress.Format(u"%02x-%02x-%02x-%02x-%02x-%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
+  m_strMacAddress.MakeUpper();
+  return 1;
+}
+
+int MachineTag::ReadVolumeSerial() {
+  m_bVolumeSerial = 0;
+  if (!GetVolumeSerialText(m_strVolumeSerial)) return 0;
+  m_bVolumeSerial = 1;
+  return 1;
 }

@@ -4,6 +4,9 @@
 #include "archive/string_array.h"
 #include "classlib/cobject.h"
 #include "classlib/cstring.h"
+#include "machine/probes.h"
+
+#include <vector>
 
 /// The record a request file carries: four machine items, each a text with its
 /// flag, the user's name and company, and the system description lines.
@@ -43,3 +46,9 @@ class MachineTag : public CObject {
   CString m_strCompany;
   CStringArray m_astrSystemInfo;
 };
+
+/// For each item that tag does not carry (its flag 0), why this machine does not
+/// offer it, asked again of the platform in force; also the operating-system name
+/// when the operating-system line holds none and the platform says why. In stored
+/// order; empty when nothing is left out.
+std::vector<MissingItem> ExplainMissingItems(const MachineTag& tag);

@@ -6,7 +6,8 @@
 #include "classlib/cstring.h"
 #include "classlib/types.h"
 
-class MachineTag;
+/// what, then ": " and reason where there is one.
+CString WithReason(const CString& what, const CString& reason);
 
 /// On a "GenuineIntel" processor that offers its serial number (signature AND 0x670
 /// nonzero, feature bit 18 set), text becomes "%d-%d-%d" of the numbers made from
@@ -31,9 +32,3 @@ struct MissingItem {
   std::string item;  // "processor serial", "volume serial", "adapter address", "operating-system name"
   CString reason;
 };
-
-/// For each item that tag does not carry (its flag 0), why this machine does not
-/// offer it, asked again of the platform in force; also the operating-system name
-/// when the operating-system line holds none and the platform says why. In stored
-/// order; empty when nothing is left out.
-std::vector<MissingItem> ExplainMissingItems(const MachineTag& tag);

@@ -1,7 +1,5 @@
 #include "machine/request_command.h"
 
-#include "archive/archive_cryptic.h"
-
 bool IsRequiredDataMissing(const CString& name, const CString& company) {
   return name.GetLength() == 0 || company.GetLength() == 0;
 }
@@ -17,11 +15,12 @@ void CollectRequest(MachineTag& tag, const CString& name, const CString& company
   tag.m_strCompany = company;
 }
 
-int StoreRequest(MachineTag& tag, const CString& path, const RequestKey& key, CFileException* openError) {
-  ArchiveCryptic writer(key);
+int StoreRequest(MachineTag& tag, const CString& path, ArchiveCryptic& writer, CFileException* openError) {
   writer.m_strPathName = path;
   writer.m_pObject = &tag;
-  return writer.Store(openError);
+  const int stored = writer.Store(openError);
+  writer.m_pObject = nullptr;
+  return stored;
 }
 
 CString RequestWrittenMessage(const CString& path) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/request_key.h"
+#include "archive/archive_cryptic.h"
 #include "classlib/cstring.h"
 #include "classlib/exceptions.h"
 #include "machine/machine_tag.h"
@@ -23,12 +23,12 @@ bool IsRequiredDataMissing(const CString& name, const CString& company);
 /// those members. Raises what the probes raise (CMemoryException).
 void CollectRequest(MachineTag& tag, const CString& name, const CString& company);
 
-/// Writes tag to path as a request file enciphered with key, through one
-/// ArchiveCryptic's Store, and gives what Store gives: 1 when written, 0 when the file
+/// Writes tag to path as a request file through writer's Store (writer refers to tag
+/// only for the call), and gives what Store gives: 1 when written, 0 when the file
 /// could not be opened ("Could not open file." shown; openError, when passed, then
 /// holds the cause, the system's error number and the full path). Write and memory
 /// failures raise CFileException or CMemoryException.
-int StoreRequest(MachineTag& tag, const CString& path, const RequestKey& key, CFileException* openError = nullptr);
+int StoreRequest(MachineTag& tag, const CString& path, ArchiveCryptic& writer, CFileException* openError = nullptr);
 
 /// The final message after a request was written to path: three paragraphs, path in
 /// the first.

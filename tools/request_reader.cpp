@@ -35,11 +35,11 @@ std::string ExceptionText(const CException& e) {
 
 }  // namespace
 
-bool LoadRequest(std::span<const BYTE> bytes, const RequestKey& key, MachineTag& tag, const std::string& path,
+bool LoadRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag, const std::string& path,
                  std::string& reason) {
   ULONGLONG left = 0;
   try {
-    left = DecodeRequest(bytes, key, tag);
+    left = DecodeRequest(bytes, cipher, tag);
   } catch (const CArchiveException& e) {
     reason = CArchiveException::CauseMessage(e.m_cause, CString::FromUtf8(path)).ToUtf8();
     return false;
@@ -97,7 +97,7 @@ bool PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool
 // fixed needs, its peak stays within 16 MiB plus four times the file's size.
 std::size_t HeapAllowance(ULONGLONG fileBytes) { return 8 * 1024 * 1024 + 3 * static_cast<std::size_t>(fileBytes); }
 
-int ReadFiles(const RequestKey& key, const std::vector<std::string>& files, bool json, std::ostream& out,
+int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, bool json, std::ostream& out,
               std::ostream& err) {
   int status = 0;
   bool first = true;
@@ -113,7 +113,7 @@ int ReadFiles(const RequestKey& key, const std::vector<std::string>& files, bool
       ok = ReadRequestFile(path, file, reason);
       if (ok) {
         LimitHeapGrowth(HeapAllowance(file.GetLength()));
-        ok = LoadRequest(std::span<const BYTE>(file.Data(), file.GetLength()), key, tag, name, reason);
+        ok = LoadRequest(std::span<const BYTE>(file.Data(), file.GetLength()), cipher, tag, name, reason);
       }
       if (ok) {
         printing = true;
@@ -215,7 +215,8 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
     SayError(err, ExceptionText(e));
     return 2;
   }
-  return ReadFiles(*key, files, json, out, err);
+  ArchiveCryptic cipher(*key);
+  return ReadFiles(cipher, files, json, out, err);
 }
 
 int ReaderMain(int argc, const char* const* argv) {

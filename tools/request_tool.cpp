@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "archive/archive_cryptic.h"
 #include "archive/request_key.h"
 #include "classlib/cfile.h"
 #include "classlib/exceptions.h"
@@ -81,12 +82,13 @@ int WriteRequest(const CString& name, const CString& company, const CString& out
 
   std::string failure;
   try {
+    ArchiveCryptic writer(*key);
     const MessagesTo messages(err);
     MachineTag tag;
     CollectRequest(tag, name, company);
     const CString path = CFile::FullPath(RequestOutputPath(output));
     CFileException openError;
-    if (StoreRequest(tag, path, *key, &openError) == 0) {
+    if (StoreRequest(tag, path, writer, &openError) == 0) {
       Say(err, CString(kErrorWritingRequest).ToUtf8());
       Say(err, OpenFailure(openError));
       return 1;

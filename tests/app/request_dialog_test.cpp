@@ -316,11 +316,11 @@ TEST_F(RequestDialog, AKeySettingProblemAtStartUpEndsTheProgramBeforeTheDialog) 
     fs::path key;
     std::string text;
   } cases[] = {
-      {temp.path() / "none.key", "request key setting " + (temp.path() / "none.key").string() + " is missing"},
+      {temp.path() / "none.key", "Request key setting " + (temp.path() / "none.key").string() + " is missing."},
       {temp.path() / "folder.key",
-       "request key setting " + (temp.path() / "folder.key").string() + " is a folder, not a file"},
+       "Request key setting " + (temp.path() / "folder.key").string() + " is a folder, not a file."},
       {temp.path() / "short.key",
-       "request key setting " + (temp.path() / "short.key").string() + " holds 3 bytes where 394 are needed"},
+       "Request key setting " + (temp.path() / "short.key").string() + " holds 3 bytes where 394 are needed."},
   };
   for (const auto& c : cases) {
     bool anyWindowShown = false;

@@ -229,6 +229,34 @@ TEST_F(Win32RequestDialog, AFailingWriteShowsTheErrorAndWritesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 0);
 }
 
+// A target that another program holds open without sharing is found out at the
+// open: the two boxes of a file that cannot be opened, nothing written, the dialog
+// still open.
+TEST_F(Win32RequestDialog, ATargetHeldOpenElsewhereShowsTheOpenFailure) {
+  const CString path = temp.Path("ZEMRequest.qrx");
+  std::ofstream(temp.path() / "ZEMRequest.qrx", std::ios::binary) << "old";
+  desktop.answers.push_back([&] { return FileDialogAnswer{true, path}; });
+  CFile holder;
+  ASSERT_TRUE(holder.Open(path, CFile::modeRead | CFile::shareExclusive));
+  ScriptedDlg dlg(TestKey(), [](ScriptedDlg& d) {
+    d.Fill(u"Ann", u"Acme");
+    d.Save();
+    EXPECT_FALSE(d.ended);
+    EXPECT_NE(d.GetSafeHwnd(), nullptr);
+  });
+  EXPECT_EQ(Run(dlg), IDCANCEL);
+  holder.Close();
+  ASSERT_EQ(desktop.boxes.size(), 2u);
+  EXPECT_EQ(desktop.boxes[0].text, u"Could not open file.");
+  EXPECT_EQ(desktop.boxes[0].type, MB_OK | MB_ICONWARNING);
+  EXPECT_EQ(desktop.boxes[1].text, u"Error writing SoftKey request file.");
+  EXPECT_EQ(desktop.boxes[1].type, MB_OK);
+  EXPECT_TRUE(desktop.folders.empty());
+  std::ifstream in(temp.path() / "ZEMRequest.qrx", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+}
+
 TEST_F(Win32RequestDialog, StartUpProblemsShowOneMessageAndNoDialog) {
   // A missing key setting.
   theApp.m_requestKeyPath = temp.path() / "none.key";
@@ -236,7 +264,7 @@ TEST_F(Win32RequestDialog, StartUpProblemsShowOneMessageAndNoDialog) {
   theApp.m_requestKeyPath.clear();
   ASSERT_EQ(desktop.boxes.size(), 1u);
   EXPECT_EQ(desktop.boxes[0].text,
-            CString::FromUtf8("request key setting " + (temp.path() / "none.key").string() + " is missing"));
+            CString::FromUtf8("Request key setting " + (temp.path() / "none.key").string() + " is missing."));
   EXPECT_EQ(desktop.boxes[0].icon, MessageBoxIcon::Critical);
   EXPECT_EQ(desktop.boxes[0].owner, nullptr);
   EXPECT_EQ(theApp.m_pMainWnd, nullptr);

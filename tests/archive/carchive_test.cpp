@@ -1,4 +1,5 @@
 #include "archive/carchive.h"
+#include "archive/string_array.h"
 
 #include <gtest/gtest.h>
 

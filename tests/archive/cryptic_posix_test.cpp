@@ -41,6 +41,30 @@ TEST_F(CrypticTest, RewritingARequestChangesNothingButItsContents) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// Saving to a shared folder such as /tmp where another user has planted a link to a
+// file of ours is an open failure, as a write through the link is for the kernel:
+// the box, 0, and nothing changed.
+TEST_F(CrypticTest, ALinkPlantedByAnotherUserIsAnOpenFailure) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user is made from root only";
+  constexpr uid_t kNobody = 65534;
+  fs::create_directory(dir / "shared");
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
+  std::ofstream(dir / "mine.qrx") << "my own file";
+  fs::create_symlink(dir / "mine.qrx", dir / "shared" / "ZEMRequest.qrx");
+  ASSERT_EQ(::lchown((dir / "shared" / "ZEMRequest.qrx").c_str(), kNobody, kNobody), 0);
+  RawRecord record(Pattern(10));
+  ArchiveCryptic writer(dir / "test.key");
+  writer.m_strPathName = CString::FromUtf8((dir / "shared" / "ZEMRequest.qrx").string());
+  writer.m_pObject = &record;
+  EXPECT_EQ(writer.Store(), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Could not open file.");
+  EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONWARNING);
+  EXPECT_EQ(ReadAll(dir / "mine.qrx"), "my own file");
+  EXPECT_TRUE(fs::is_symlink(dir / "shared" / "ZEMRequest.qrx"));
+  EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir / "shared"), {})), 1u);
+}
+
 // Only a regular file of bounded size is read as a setting, and a failure to reach
 // it names the system's reason: "missing" is kept for a name that does not exist.
 TEST_F(CrypticTest, KeySettingThatIsNoPlainFileIsRefusedWithItsReason) {

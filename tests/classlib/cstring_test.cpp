@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -63,6 +64,62 @@ TEST(CStringFormat, FixedNotationRoundsTheExactBinaryValue) {
     s.Format(u"%1.2f", c.value);
     EXPECT_EQ(s, c.expected) << c.value;
   }
+}
+
+// Every floating conversion in the form printf gives it in the "C" locale, flags,
+// width and precision included; the values are written out by hand.
+TEST(CStringFormat, FloatingConversionsTakeThePrintfForms) {
+  struct Case {
+    const char16_t* format;
+    double value;
+    const char16_t* expected;
+  } cases[] = {
+      {u"%f", 1.5, u"1.500000"},
+      {u"%.0f", 2.5, u"2"},  // to even, as the exact value lies halfway
+      {u"%#.0f", 2.0, u"2."},
+      {u"[%8.3f]", -3.14159, u"[  -3.142]"},
+      {u"[%-8.1f]", 3.0, u"[3.0     ]"},
+      {u"[%08.2f]", -3.5, u"[-0003.50]"},
+      {u"%+.1f", 0.25, u"+0.2"},
+      {u"% .1f", 1.0, u" 1.0"},
+      {u"%e", 12345.678, u"1.234568e+04"},
+      {u"%.2E", 0.000123, u"1.23E-04"},
+      {u"%g", 0.0001, u"0.0001"},
+      {u"%g", 0.00001, u"1e-05"},
+      {u"%g", 1234567.0, u"1.23457e+06"},
+      {u"%G", 1e20, u"1E+20"},
+      {u"%.3g", 2.0, u"2"},
+      {u"%#.3g", 2.0, u"2.00"},
+      {u"%#g", 123456789.0, u"1.23457e+08"},
+      {u"%f", -0.0, u"-0.000000"},
+      {u"%1.2f", 1e300 * 1e300, u"inf"},
+      {u"[%6.2f]", -1e300 * 1e300, u"[  -inf]"},
+  };
+  for (const auto& c : cases) {
+    CString s;
+    s.Format(c.format, c.value);
+    EXPECT_EQ(s, c.expected) << CString(c.format).ToUtf8() << " of " << c.value;
+  }
+}
+
+// Numbers keep the "C" locale's form when the process runs under a locale with a
+// decimal comma, as a desktop program does once its toolkit has called
+// setlocale(LC_ALL, ""). The names are tried in turn: POSIX's, then Windows'.
+TEST(CStringFormat, NumbersIgnoreTheProcessLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  const char* names[] = {"de_DE.UTF-8", "de-DE", "German_Germany.1252"};
+  const char* inForce = nullptr;
+  for (const char* name : names) {
+    if (std::setlocale(LC_ALL, name)) {
+      inForce = name;
+      break;
+    }
+  }
+  if (!inForce) GTEST_SKIP() << "no German locale can be set here (on Linux: LOCPATH with de_DE.UTF-8)";
+  CString s;
+  s.Format(u"%1.2f %s, %d, %e, %g", 4.294967295, u"gigabytes", 1234567, 0.5, 1234.5);
+  std::setlocale(LC_ALL, before.c_str());
+  EXPECT_EQ(s, u"4.29 gigabytes, 1234567, 5.000000e-01, 1234.5") << "under " << inForce;
 }
 
 TEST(CStringFormat, TextsAndCharacters) {

@@ -2,15 +2,18 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -448,6 +451,256 @@ TEST_F(TempDir, ReplaceFileOpenFailuresKeepTheOldFile) {
     EXPECT_EQ(ReadAll(dir / "r.qrx"), "old");
     EXPECT_EQ(EntryCount(), 2u);
   }
+}
+
+// The order that makes a replacement durable: the new contents are on the disk and
+// closed before the rename, and the folder is synced after it, so that a crash leaves
+// either the old file or the whole new one under the name.
+TEST_F(TempDir, ReplaceFileSyncsTheFileThenRenamesThenSyncsTheFolder) {
+  struct Recorder : FileOps {
+    std::vector<std::string> calls;
+    int temporary = -1;
+    int folder = -1;
+    std::string Name(int fd) const { return fd == temporary ? "file" : fd == folder ? "folder" : "other"; }
+    int Open(const char* path, int flags, mode_t mode) override {
+      const int fd = FileOps::Open(path, flags, mode);
+      if (flags & O_DIRECTORY) {
+        folder = fd;
+      } else if (flags & O_EXCL) {
+        temporary = fd;
+      }
+      return fd;
+    }
+    ssize_t Write(int fd, const void* data, size_t size) override {
+      if (calls.empty() || calls.back() != "write " + Name(fd)) calls.push_back("write " + Name(fd));
+      return FileOps::Write(fd, data, size);
+    }
+    int Fsync(int fd) override {
+      calls.push_back("fsync " + Name(fd));
+      return FileOps::Fsync(fd);
+    }
+    int Close(int fd) override {
+      calls.push_back("close " + Name(fd));
+      // The number may come back for the next file opened.
+      if (fd == temporary) temporary = -1;
+      if (fd == folder) folder = -1;
+      return FileOps::Close(fd);
+    }
+    int Rename(const char* from, const char* to) override {
+      calls.push_back("rename");
+      return FileOps::Rename(from, to);
+    }
+  };
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "over an old file" : "a new file");
+    if (exists) std::ofstream(dir / "r.qrx") << "old";
+    Recorder ops;
+    {
+      testsupport::ScopedFileOps scope(&ops);
+      EXPECT_EQ(Replace(Path("r.qrx"), std::string(250, 'x')), "");
+    }
+    const std::vector<std::string> expected = {"write file",  "fsync file",   "close file",
+                                               "rename",      "fsync folder", "close folder"};
+    EXPECT_EQ(ops.calls, expected);
+    EXPECT_EQ(ReadAll(dir / "r.qrx"), std::string(250, 'x'));
+  }
+}
+
+// A link in a sticky folder that anyone may write (such as /tmp) is followed only where
+// the kernel would follow it: a link of this user's own or of the folder's owner. The
+// owners are scripted here, so the rule is checked for any user.
+TEST_F(TempDir, ReplaceFileFollowsALinkInASharedFolderOnlyAsTheKernelWould) {
+  struct ScriptedOwners : FileOps {
+    std::string folder;      // the folder whose mode and owner are scripted
+    mode_t folderMode = 0;
+    uid_t folderOwner = 0;
+    uid_t linkOwner = 0;     // the owner of every link
+    int Stat(const char* path, struct stat* st) override {
+      const int r = FileOps::Stat(path, st);
+      if (r == 0 && fs::path(path) == fs::path(folder)) {
+        st->st_mode = S_IFDIR | folderMode;
+        st->st_uid = folderOwner;
+      }
+      return r;
+    }
+    int Lstat(const char* path, struct stat* st) override {
+      const int r = FileOps::Lstat(path, st);
+      if (r == 0 && S_ISLNK(st->st_mode)) st->st_uid = linkOwner;
+      return r;
+    }
+  };
+  const uid_t me = ::geteuid();
+  const uid_t other = me + 1000;
+  const uid_t third = me + 2000;
+  struct Case {
+    const char* what;
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool followed;
+  } cases[] = {
+      {"another user's link in a sticky folder anyone may write", 01777, other, third, false},
+      {"another user's link in a sticky folder of this user's", 01777, me, other, false},
+      {"this user's own link there", 01777, other, me, true},
+      {"the folder owner's link there", 01777, other, other, true},
+      {"another user's link in a folder anyone may write, not sticky", 0777, other, third, true},
+      {"another user's link in a sticky folder only its group may write", 01775, other, third, true},
+  };
+  fs::create_directory(dir / "shared");
+  std::ofstream(dir / "mine.qrx") << "mine";
+  fs::create_symlink(dir / "mine.qrx", dir / "shared" / "r.qrx");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir / "mine.qrx", std::ios::trunc) << "mine";
+    ScriptedOwners ops;
+    ops.folder = (dir / "shared").string() + "/";
+    ops.folderMode = c.folderMode;
+    ops.folderOwner = c.folderOwner;
+    ops.linkOwner = c.linkOwner;
+    testsupport::ScopedFileOps scope(&ops);
+    CReplaceFile file;
+    CFileException error;
+    const BOOL opened = file.Open(Path("shared/r.qrx"), CFile::modeCreate | CFile::modeWrite, &error);
+    EXPECT_EQ(opened, c.followed ? TRUE : FALSE);
+    if (opened) {
+      file.Write("new", 3);
+      file.Close();
+    } else {
+      EXPECT_EQ(error.m_cause, CFileException::accessDenied);
+      EXPECT_EQ(error.m_lOsError, EACCES);
+    }
+    EXPECT_EQ(ReadAll(dir / "mine.qrx"), c.followed ? "new" : "mine");
+    EXPECT_TRUE(fs::is_symlink(dir / "shared" / "r.qrx"));
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir / "shared"), {})), 1u);
+  }
+}
+
+// The same with real owners: a link planted in a sticky folder by another user, as
+// root and as an unprivileged user.
+TEST_F(TempDir, ALinkPlantedByAnotherUserInASharedFolderIsNotWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of other users are made from root only";
+  constexpr uid_t kThirdUser = 54323;
+  fs::create_directory(dir / "shared");
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  fs::create_directory(dir / "home");
+  ASSERT_EQ(::chown((dir / "home").c_str(), kNobody, kNobody), 0);
+  struct Case {
+    const char* what;
+    uid_t linkOwner;
+    bool asNobody;
+    bool followed;
+  } cases[] = {
+      {"nobody's link, root writing", kNobody, false, false},
+      {"root's own link, root writing", 0, false, true},
+      {"a third user's link, nobody writing", kThirdUser, true, false},
+      {"nobody's own link, nobody writing", kNobody, true, true},
+      {"the folder owner's link, nobody writing", 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path victim = dir / "home" / "victim.qrx";
+    const fs::path link = dir / "shared" / "ZEMRequest.qrx";
+    std::ofstream(victim, std::ios::trunc) << "the user's own file";
+    ASSERT_EQ(::chown(victim.c_str(), kNobody, kNobody), 0);
+    fs::remove(link);
+    fs::create_symlink(victim, link);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    const std::string result =
+        c.asNobody ? AsNobody({kNobody}, [&] { return Replace(Path("shared/ZEMRequest.qrx"), "request"); })
+                   : Replace(Path("shared/ZEMRequest.qrx"), "request");
+    EXPECT_EQ(result.empty(), c.followed) << result;
+    if (!c.followed) {
+      EXPECT_NE(result.find("open failed: Access to"), std::string::npos) << result;
+    }
+    EXPECT_EQ(ReadAll(victim), c.followed ? "request" : "the user's own file");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir / "shared"), {})), 1u);
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir / "home"), {})), 1u);
+  }
+}
+
+// The bytes of a file's extended attribute name, or nullopt when it has none.
+std::optional<std::string> Attribute(const fs::path& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
+  if (n < 0) return std::nullopt;
+  value.resize(static_cast<size_t>(n));
+  return value;
+}
+
+bool Shell(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// A request with an access ACL (and other extended attributes) keeps them when it is
+// written over: the owning group must not gain what the ACL's mask gave only to named
+// users.
+TEST_F(TempDir, ReplaceFileCarriesTheAccessAclAndOtherAttributes) {
+  const fs::path target = dir / "r.qrx";
+  std::ofstream(target) << "old";
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  // Named user nobody may read; the owning group may not, although the mode shows the
+  // mask's read bit in the group's place (0640).
+  if (!Shell("setfacl -m u:nobody:r,g::- " + target.string())) {
+    GTEST_SKIP() << "setfacl (package acl) is missing or " << dir << " has no ACLs";
+  }
+  ASSERT_EQ(StatOf(target).st_mode & 07777, 0640u);
+  const std::optional<std::string> acl = Attribute(target, kAccessAcl);
+  ASSERT_TRUE(acl);
+  const bool userAttributes = ::setxattr(target.c_str(), "user.talvenor.note", "kept", 4, 0) == 0;
+  const ino_t inode = StatOf(target).st_ino;
+
+  EXPECT_EQ(Replace(Path("r.qrx"), "new"), "");
+  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_NE(StatOf(target).st_ino, inode);  // a new file, renamed into place
+  EXPECT_EQ(Attribute(target, kAccessAcl), acl);
+  EXPECT_EQ(StatOf(target).st_mode & 07777, 0640u);
+  if (userAttributes) {
+    EXPECT_EQ(Attribute(target, "user.talvenor.note"), std::optional<std::string>("kept"));
+  }
+  EXPECT_EQ(EntryCount(), 1u);
+}
+
+// A new file takes the folder's default ACL; where the old file had none, the new one
+// must not have one either.
+TEST_F(TempDir, ReplaceFileAddsNoAclThatTheOldFileLacked) {
+  const fs::path target = dir / "r.qrx";
+  std::ofstream(target) << "old";
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  if (!Shell("setfacl -d -m u:nobody:rw " + dir.string())) {
+    GTEST_SKIP() << "setfacl (package acl) is missing or " << dir << " has no ACLs";
+  }
+  ASSERT_FALSE(Attribute(target, kAccessAcl));
+  EXPECT_EQ(Replace(Path("r.qrx"), "new"), "");
+  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_FALSE(Attribute(target, kAccessAcl));
+  EXPECT_EQ(StatOf(target).st_mode & 07777, 0600u);
+}
+
+// Where an attribute cannot be given to a new file, the old one is written in place
+// and keeps all of them.
+TEST_F(TempDir, ReplaceFileWritesInPlaceWhereAnAttributeCannotBeCarried) {
+  struct RefusingAttributes : FileOps {
+    int Fsetxattr(int, const char*, const void*, size_t, int) override { return errno = EPERM, -1; }
+  };
+  const fs::path target = dir / "r.qrx";
+  std::ofstream(target) << "old";
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  if (!Shell("setfacl -m u:nobody:r,g::- " + target.string())) {
+    GTEST_SKIP() << "setfacl (package acl) is missing or " << dir << " has no ACLs";
+  }
+  const std::optional<std::string> acl = Attribute(target, kAccessAcl);
+  const ino_t inode = StatOf(target).st_ino;
+  RefusingAttributes ops;
+  {
+    testsupport::ScopedFileOps scope(&ops);
+    EXPECT_EQ(Replace(Path("r.qrx"), "new"), "");
+  }
+  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_EQ(StatOf(target).st_ino, inode);
+  EXPECT_EQ(Attribute(target, kAccessAcl), acl);
+  EXPECT_EQ(EntryCount(), 1u);
 }
 
 TEST(CMemFile, ReadWriteSeekAndLength) {

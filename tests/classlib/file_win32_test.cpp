@@ -217,19 +217,49 @@ TEST_F(WinFile, ReplaceRefusesReadOnlyTargetsAndFolders) {
   EXPECT_EQ(EntryCount(), 2u);
 }
 
-// A target held open by someone who shares nothing cannot be replaced: the old
-// file stays, and so does nothing else.
-TEST_F(WinFile, ReplaceOfATargetInUseFailsCleanly) {
+// A target that another program holds open cannot be replaced, which the open finds
+// out before anything is written: the old file stays, and nothing else is made.
+TEST_F(WinFile, ReplaceOfATargetInUseFailsAtTheOpen) {
   WriteAll(dir / "busy.qrx", "old");
-  CFile holder;
-  ASSERT_TRUE(holder.Open(Path("busy.qrx"), CFile::modeRead | CFile::shareExclusive));
-  CReplaceFile file;
-  ASSERT_TRUE(file.Open(Path("busy.qrx"), kStoreFlags));
-  file.Write("new", 3);
-  EXPECT_THROW(file.Close(), CFileException);
-  holder.Close();
-  EXPECT_EQ(ReadAll(dir / "busy.qrx"), "old");
-  EXPECT_EQ(EntryCount(), 1u) << Entries();
+  const UINT holders[] = {CFile::modeRead | CFile::shareExclusive, CFile::modeWrite | CFile::shareExclusive,
+                          CFile::modeRead | CFile::shareDenyWrite};
+  for (const UINT held : holders) {
+    SCOPED_TRACE(testing::Message() << "held with " << std::hex << held);
+    CFile holder;
+    ASSERT_TRUE(holder.Open(Path("busy.qrx"), held));
+    CReplaceFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(Path("busy.qrx"), kStoreFlags, &error));
+    EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
+    EXPECT_EQ(EntryCount(), 1u) << Entries();
+    holder.Close();
+    EXPECT_EQ(ReadAll(dir / "busy.qrx"), "old");
+  }
+}
+
+// From the open to the replace nobody else may write the target, while readers still
+// see the old contents; it is let go afterwards, also when the write is abandoned.
+TEST_F(WinFile, ReplaceHoldsTheTargetUntilTheReplace) {
+  WriteAll(dir / "held.qrx", "old");
+  for (const bool abandon : {true, false}) {
+    SCOPED_TRACE(abandon ? "abandoned" : "closed");
+    {
+      CReplaceFile file;
+      ASSERT_TRUE(file.Open(Path("held.qrx"), kStoreFlags));
+      file.Write("new", 3);
+      CFile writer;
+      CFileException error;
+      EXPECT_FALSE(writer.Open(Path("held.qrx"), CFile::modeWrite | CFile::shareDenyNone, &error));
+      EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
+      EXPECT_EQ(ReadAll(dir / "held.qrx"), "old");
+      if (!abandon) file.Close();
+    }
+    CFile reader;
+    EXPECT_TRUE(reader.Open(Path("held.qrx"), CFile::modeRead | CFile::shareExclusive));
+    reader.Close();
+    EXPECT_EQ(ReadAll(dir / "held.qrx"), abandon ? "old" : "new");
+    EXPECT_EQ(EntryCount(), 1u) << Entries();
+  }
 }
 
 // The request key setting is looked for beside the executable, which

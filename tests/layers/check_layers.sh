@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a source file includes a header of a layer it may not use. The rule is
+# Fails when a source file includes a header of a layer it may not use, or when two
+# files include each other (see below). The rule is
 # the table "Layers and what each may use" in docs/architecture.md: each row names a
 # folder and, under "may use", the layers (and libraries) below it. Qt headers count
 # as the layer "Qt".
@@ -43,5 +44,36 @@ for folder in "${!allowed[@]}"; do
     done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file" || true)
   done < <(find "$root/$folder" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print0)
 done
-[ "$status" -eq 0 ] && echo "every include follows the layer table (${#allowed[@]} layers)"
+
+# No two files include each other. A file stands with its header for one unit
+# (x.cpp with x.h): a circle is two units each of which includes the other's header,
+# directly or through its own source, such as a.cpp including b.h while b.cpp
+# includes a.h. The search covers every source of the project, tests included.
+declare -A edge=()
+while IFS= read -r -d '' file; do
+  rel=${file#"$root"/}
+  unit=${rel%.*}
+  dir=$(dirname "$rel")
+  while IFS= read -r line; do
+    [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\.h\" ]] || continue
+    target=${BASH_REMATCH[1]}
+    # A name without a folder is the include's own folder's, where it lies there.
+    if [[ $target != */* ]]; then
+      [ -f "$root/$dir/$target.h" ] || continue
+      target=$dir/$target
+    fi
+    [ "$target" != "$unit" ] || continue
+    key="$unit $target"
+    [ -n "${edge[$key]+x}" ] || edge[$key]="$rel includes $target.h"
+  done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file" || true)
+done < <(find "$root" -path "$root/build" -prune -o -path "$root/.git" -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print0)
+for key in "${!edge[@]}"; do
+  read -r a b <<<"$key"
+  if [[ "$a" < "$b" && -n "${edge["$b $a"]+x}" ]]; then
+    echo "include circle between $a and $b: ${edge[$key]}, and ${edge["$b $a"]}" >&2
+    status=1
+  fi
+done
+
+[ "$status" -eq 0 ] && echo "every include follows the layer table (${#allowed[@]} layers), and no two files include each other"
 exit "$status"

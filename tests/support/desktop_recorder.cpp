@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "archive/archive_cryptic.h"
 #include "archive/request_codec.h"
 
 namespace testsupport {
@@ -53,7 +54,8 @@ std::unique_ptr<MachineTag> LoadRequestFile(const std::filesystem::path& path) {
   if (!in) return nullptr;
   const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), {}};
   auto tag = std::make_unique<MachineTag>();
-  EXPECT_EQ(DecodeRequest(bytes, TestRequestKey(), *tag), 0u) << "bytes left over in " << path;
+  static ArchiveCryptic cipher(TestRequestKey());
+  EXPECT_EQ(DecodeRequest(bytes, cipher, *tag), 0u) << "bytes left over in " << path;
   return tag;
 }
 

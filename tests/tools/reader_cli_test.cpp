@@ -76,7 +76,8 @@ std::vector<BYTE> Serialised(const MachineTag& tag) {
 
 // plain enciphered with the default key setting, as the reader deciphers it.
 std::vector<BYTE> Enciphered(const std::vector<BYTE>& plain) {
-  return Encipher(plain, RequestKey::Load(DefaultRequestKeyPath()));
+  ArchiveCryptic cipher(RequestKey::Load(DefaultRequestKeyPath()));
+  return Encipher(plain, cipher);
 }
 
 // The name of the sample record, as a JSON string, derived by hand.

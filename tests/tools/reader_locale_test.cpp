@@ -1,0 +1,63 @@
+// The reader's description of this machine holds the same bytes whatever locale the
+// process runs under: a program that embeds the reader, or a C library that starts in
+// the environment's locale, must not turn "4.29" into "4,29".
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "tests/machine/fake_platform.h"
+#include "tests/support/scoped_locale.h"
+#include "tools/request_reader.h"
+
+using namespace testsupport;
+
+namespace {
+
+FakePlatform NumberedMachine() {
+  FakePlatform machine;
+  machine.SetSerialProcessor(0x00000686, 0x89ABCDEF, 0x01234567);
+  machine.volumeSerial = 0xC0FFEE00;
+  machine.memory.dwTotalPhys = 4294967295u;
+  machine.memory.dwAvailPhys = 1073741824u;
+  machine.version.dwPlatformId = VER_PLATFORM_WIN32_NT;
+  machine.version.dwMajorVersion = 6;
+  machine.version.dwMinorVersion = 1;
+  machine.version.dwBuildNumber = 7601;
+  return machine;
+}
+
+// What `talvenor-read --machine` and `--machine --json` print on the numbered machine.
+std::string Describe(bool json) {
+  FakePlatform machine = NumberedMachine();
+  machine.adapterAnswers.push_back({ERROR_SUCCESS, 0, {FakePlatform::Adapter(6, {0x00, 0x1a, 0x2b, 0xc3, 0xd4, 0xe5})}});
+  const ScopedPlatform platform(machine);
+  const char* withJson[] = {"talvenor-read", "--machine", "--json"};
+  const char* plain[] = {"talvenor-read", "--machine"};
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = json ? RunReader(3, withJson, out, err) : RunReader(2, plain, out, err);
+  EXPECT_EQ(status, 0) << err.str();
+  return out.str() + err.str();
+}
+
+class MachineUnderLocale : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MachineUnderLocale, PrintsTheBytesOfTheCLocale) {
+  const std::string listing = Describe(false);
+  const std::string json = Describe(true);
+  ASSERT_NE(listing.find("4.29 gigabytes Total Physical Memory, 1.07 gigabytes Avail. Physical Memory"),
+            std::string::npos)
+      << listing;
+  const ScopedEnvironmentLocale locale(GetParam());
+  if (!locale.InForce()) {
+    GTEST_SKIP() << "the locale " << GetParam() << " cannot be set here (LOCPATH is "
+                 << (std::getenv("LOCPATH") ? std::getenv("LOCPATH") : "not set") << ")";
+  }
+  EXPECT_EQ(Describe(false), listing);
+  EXPECT_EQ(Describe(true), json);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MachineUnderLocale, ::testing::ValuesIn(kTestLocales), LocaleTestName);
+
+}  // namespace
