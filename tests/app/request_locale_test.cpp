@@ -14,7 +14,8 @@
 #include "app/resource.h"
 #include "app/talvenor_app.h"
 #include "app/talvenor_dlg.h"
-#include "tests/app/app_test_support.h"
+#include "tests/support/desktop_recorder.h"
+#include "tests/ui/window_test_support.h"
 #include "tests/machine/fake_platform.h"
 #include "tests/support/scoped_locale.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_cryptic.h"
 #include "archive/request_key.h"
 #include "classlib/cstring.h"
 #include "machine/machine_tag.h"
@@ -82,7 +83,8 @@ inline std::unique_ptr<MachineTag> ReadRequest(const std::filesystem::path& path
   const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), {}};
   auto tag = std::make_unique<MachineTag>();
   std::string reason;
-  if (!LoadRequest(bytes, RequestKey::Load(DefaultRequestKeyPath()), *tag, path.string(), reason)) {
+  static ArchiveCryptic cipher(RequestKey::Load(DefaultRequestKeyPath()));
+  if (!LoadRequest(bytes, cipher, *tag, path.string(), reason)) {
     ADD_FAILURE() << reason;
     return nullptr;
   }
