@@ -6,6 +6,7 @@
 #include "classlib/messagebox.h"
 #include "ui/cwinapp.h"
 #include "ui/font_warmup.h"
+#include "ui/qt/qt_translations.h"
 #include "ui/qt_text.h"
 #include "ui/system_desktop.h"
 
@@ -26,6 +27,7 @@ void AfxWinInit(int& argc, char** argv) {
     // Reading the font configuration overlaps with connecting to the display.
     StartFontConfigurationLoad();
     g_qtApp = new QApplication(argc, argv);
+    LoadQtTranslations(*g_qtApp);
   }
   if (CWinApp* app = AfxGetApp(); app && app->m_strAppName.IsEmpty()) {
     app->m_strAppName = FromQString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
