@@ -47,15 +47,17 @@ rpm -qp --licensefiles "$package" 2>/dev/null | grep -qx '/usr/share/doc/talveno
   fail "the copyright file is not marked as the licence"
 
 # Installed as a system would, but into a folder of its own; --nodeps, since the
-# empty root has none of the dependencies.
+# empty root has none of the dependencies. The database where Fedora keeps it
+# (Debian's rpm would keep it in the home folder).
 root="$out_dir/root"
 mkdir -p "$root"
-timeout 120 rpm --root "$root" --initdb
-timeout 300 rpm --root "$root" --nodeps -i "$package" >"$out_dir/install.log" 2>&1 || {
+db=(--root "$root" --dbpath /var/lib/rpm)
+timeout 120 rpm "${db[@]}" --initdb
+timeout 300 rpm "${db[@]}" --nodeps -i "$package" >"$out_dir/install.log" 2>&1 || {
   cat "$out_dir/install.log"
   fail "rpm -i into $root"
 }
-rpm --root "$root" -q talvenor >/dev/null 2>&1 || fail "the installed package is not in the root's database"
+rpm "${db[@]}" -q talvenor >/dev/null 2>&1 || fail "the installed package is not in the root's database"
 
 for program in $programs; do
   [ -f "$root/usr/bin/$program" ] && [ -x "$root/usr/bin/$program" ] || fail "not installed: /usr/bin/$program"

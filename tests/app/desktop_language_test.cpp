@@ -124,15 +124,15 @@ TEST(GermanDesktop, QtsOwnDialogPartsAreGermanAndTheToolsTextsUnchanged) {
   const Shown shown = ShowTheStandardDialogs();
 
   // Qt's catalogue for German is in force, and the save dialog's buttons use it.
-  EXPECT_EQ(shown.acceptButton, QStringLiteral("&Speichern"));
-  EXPECT_EQ(shown.rejectButton, QStringLiteral("Abbrechen"));
+  EXPECT_EQ(shown.acceptButton.toStdString(), "S&peichern");
+  EXPECT_EQ(shown.rejectButton.toStdString(), "Abbrechen");
 
-  EXPECT_EQ(shown.title, QStringLiteral("Zemora Key Request"));
+  EXPECT_EQ(shown.title.toStdString(), "Zemora Key Request");
   QStringList own = shown.ownTexts;
   own.sort();
-  EXPECT_EQ(own, (QStringList{QStringLiteral("&Company"), QStringLiteral("&Name"), QStringLiteral("Cancel"),
+  EXPECT_EQ(own, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Company"), QStringLiteral("Name"),
                               QStringLiteral("Save SoftKey Request File"), QStringLiteral("User Information")}));
-  EXPECT_EQ(shown.proposedName, QStringLiteral("ZEMRequest.qrx"));
+  EXPECT_EQ(shown.proposedName.toStdString(), "ZEMRequest.qrx");
   EXPECT_TRUE(shown.filter.startsWith(QStringLiteral("ZEM License Request (*.qrx)"))) << shown.filter.toStdString();
   EXPECT_EQ(shown.boxTexts, QStringList{QStringLiteral("Required Data Is Missing.")});
   EXPECT_EQ(shown.boxButtons, QStringList{QStringLiteral("OK")});
@@ -146,9 +146,9 @@ void WriteRequest(const std::filesystem::path& path) {
   CTalvenorDlg dlg(TestRequestKey());
   theApp.m_pMainWnd = &dlg;
   const INT_PTR result = RunModal(dlg, [&] {
-    Type("Jörg Müller");
-    Press(Qt::Key_Tab);
-    Type("Bäckerei Groß GmbH");
+    // Set rather than typed: Qt's test keyboard knows only ASCII.
+    Control<QLineEdit>(dlg, IDC_EDIT_NAME)->setText(QString::fromUtf8("Jörg Müller"));
+    Control<QLineEdit>(dlg, IDC_EDIT_COMPANY)->setText(QString::fromUtf8("Bäckerei Groß GmbH"));
     Press(Qt::Key_Return);
   });
   EXPECT_EQ(result, IDOK);
@@ -175,6 +175,9 @@ TEST(GermanDesktop, TheRequestHasTheSameBytesAsUnderTheCLocale) {
   machine.version.dwMinorVersion = 1;
   machine.version.dwBuildNumber = 7601;
   machine.version.dwPlatformId = 2;
+  for (int request = 0; request < 2; ++request) {
+    machine.adapterAnswers.push_back({ERROR_SUCCESS, 0, {FakePlatform::Adapter(6, {0x00, 0x1b, 0x21, 0x3a, 0x4c, 0x5d})}});
+  }
   ScopedPlatform scope(machine);
 
   TempFolder temp;
@@ -189,12 +192,18 @@ TEST(GermanDesktop, TheRequestHasTheSameBytesAsUnderTheCLocale) {
   ASSERT_TRUE(germanTag && cTag);
   EXPECT_EQ(germanTag->m_strName, u"Jörg Müller");
   EXPECT_EQ(germanTag->m_strCompany, u"Bäckerei Groß GmbH");
-  // The one number with decimals in a request: the memory line, said apart, so
-  // that a locale's decimal comma shows as what it is.
-  EXPECT_EQ(MemoryLine(*germanTag), "4.23 gigabytes Total Physical Memory, 1.23 gigabytes Avail. Physical Memory")
-      << "the memory line follows the locale's decimal separator";
-  EXPECT_EQ(MemoryLine(*germanTag), MemoryLine(*cTag));
-  EXPECT_EQ(ReadBytes(temp.path() / "german.qrx"), ReadBytes(temp.path() / "c.qrx"));
+  // The one number with decimals in a request is in the memory line: compared on
+  // its own, so that a locale's decimal comma shows as what it is.
+  const std::string germanMemory = MemoryLine(*germanTag);
+  const std::string cMemory = MemoryLine(*cTag);
+  EXPECT_EQ(cMemory, "4.23 gigabytes Total Physical Memory, 1.23 gigabytes Avail. Physical Memory");
+  EXPECT_EQ(germanMemory, cMemory) << "the memory line's sizes are written with the German decimal comma";
+  EXPECT_EQ(germanTag->m_strMacAddress, cTag->m_strMacAddress);
+  EXPECT_EQ(germanTag->m_strVolumeSerial, cTag->m_strVolumeSerial);
+  EXPECT_EQ(germanTag->m_strProcessor, cTag->m_strProcessor);
+  const bool sameBytes = ReadBytes(temp.path() / "german.qrx") == ReadBytes(temp.path() / "c.qrx");
+  EXPECT_TRUE(sameBytes) << "the request written on the German desktop differs from the one under the C locale"
+                         << (germanMemory != cMemory ? " (in the memory line at least, see above)" : "");
 }
 
 }  // namespace
