@@ -17,10 +17,10 @@ set(CPACK_RPM_PACKAGE_GROUP "Applications/System")
 # as Fedora's package too, as the Debian package names Debian's.
 set(CPACK_RPM_PACKAGE_REQUIRES "qt6-qtbase-gui")
 set(CPACK_RPM_PACKAGE_ARCHITECTURE x86_64)
-# CPack has no variable for weak dependencies; the preamble takes the tag as it
-# is. rpmbuild's build-id links under /usr/lib/.build-id are left out, so that the
+# CPack has no variable for the packager or weak dependencies; the preamble takes
+# the tags as they are. rpmbuild's build-id links under /usr/lib/.build-id are left out, so that the
 # package holds the same files as the Debian one.
-set(CPACK_RPM_SPEC_MORE_DEFINE "Recommends: xdg-utils\nRecommends: qt6-qttranslations\n%define _build_id_links none")
+set(CPACK_RPM_SPEC_MORE_DEFINE "Packager: ${CPACK_PACKAGE_CONTACT}\nRecommends: xdg-utils\nRecommends: qt6-qttranslations\n%define _build_id_links none")
 # Folders that the system's packages own (filesystem, hicolor-icon-theme) stay theirs.
 list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/applications /usr/share/icons /usr/share/icons/hicolor /usr/share/metainfo
@@ -44,9 +44,10 @@ endif()
 if(TALVENOR_BUILD_TESTS AND NOT TALVENOR_SANITIZE)
   find_program(TALVENOR_RPMLINT rpmlint)
   find_program(TALVENOR_RPM rpm)
+  list(JOIN TALVENOR_RPM_PROGRAMS " " _rpm_programs)
   add_test(NAME rpm_package
     COMMAND bash ${_pkg_src}/check-rpm.sh ${CMAKE_BINARY_DIR} ${_pkg_out}/test-rpm
-            ${PROJECT_SOURCE_DIR}/res/request.key ${TALVENOR_RPMLINT} "${TALVENOR_RPM_PROGRAMS}")
+            ${PROJECT_SOURCE_DIR}/res/request.key ${TALVENOR_RPMLINT} ${_pkg_src}/rpmlint.toml "${_rpm_programs}")
   # The .deb the other test builds is the reference for the file list; both run
   # CPack on one build tree, so never at the same time.
   set_tests_properties(rpm_package PROPERTIES TIMEOUT 600 RESOURCE_LOCK cpack_linux)

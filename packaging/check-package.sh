@@ -28,6 +28,11 @@ status=0
 # package is overridden in the package itself (packaging/lintian-overrides), so
 # lintian as a packager runs it, without options, prints nothing at all.
 timeout 300 "$lintian" "$deb" >"$out_dir/lintian.log" 2>&1 || status=1
+# Run as root (as on the test machines), lintian first says that it would rather not
+# be: a word about how it is run, not about the package.
+if [ "$(id -u)" -eq 0 ]; then
+  sed -i '/^running with root privileges is not recommended!$/d' "$out_dir/lintian.log"
+fi
 if [ -s "$out_dir/lintian.log" ]; then
   echo "lintian without options printed:"
   cat "$out_dir/lintian.log"

@@ -3,9 +3,9 @@
 # into a throw-away root with rpm and checks that every file is where it belongs:
 # the programs in /usr/bin, the key setting in /usr/share/talvenor, the licence,
 # and the same files as the Debian package of the same tree.
-# Usage: check-rpm.sh BUILD_DIR OUT_DIR REQUEST_KEY RPMLINT "PROGRAM..."
+# Usage: check-rpm.sh BUILD_DIR OUT_DIR REQUEST_KEY RPMLINT RPMLINT_CONFIG "PROGRAM..."
 set -euo pipefail
-build_dir=$1 out_dir=$2 key=$3 rpmlint=$4 programs=$5
+build_dir=$1 out_dir=$2 key=$3 rpmlint=$4 rpmlint_config=$5 programs=$6
 
 rm -rf "$out_dir"
 mkdir -p "$out_dir"
@@ -30,7 +30,7 @@ fail() {
 }
 
 # rpmlint ends with "N packages and 0 specfiles checked; E errors, W warnings".
-timeout 300 "$rpmlint" "$package" >"$out_dir/rpmlint.log" 2>&1 || true
+timeout 300 "$rpmlint" --config "$rpmlint_config" "$package" >"$out_dir/rpmlint.log" 2>&1 || true
 cat "$out_dir/rpmlint.log"
 grep -Eq '; 0 errors,' "$out_dir/rpmlint.log" || fail "rpmlint reports errors"
 
