@@ -47,7 +47,7 @@ foreach(file IN LISTS _files)
   endif()
   string(APPEND TALVENOR_MSI_COMPONENTS
     "          <Component Id=\"component_${id}\" Guid=\"${guid}\" Win64=\"yes\">\n"
-    "            <File Id=\"file_${id}\" Name=\"${file}\" Source=\"${_msi_stage}/${file}\" KeyPath=\"yes\">${shortcut}</File>\n"
+    "            <File Id=\"file_${id}\" Name=\"${file}\" Source=\"stage/${file}\" KeyPath=\"yes\">${shortcut}</File>\n"
     "          </Component>\n")
   string(APPEND TALVENOR_MSI_COMPONENT_REFS "      <ComponentRef Id=\"component_${id}\"/>\n")
 endforeach()
@@ -66,6 +66,8 @@ add_custom_target(talvenor_msi
   COMMAND ${TALVENOR_WIXL} -a x64 -o ${TALVENOR_MSI} ${_msi_dir}/talvenor.wxs
   ${_sign_msi}
   BYPRODUCTS ${TALVENOR_MSI}
+  # wixl takes the files' paths as relative ones, from the folder of the source.
+  WORKING_DIRECTORY ${_msi_dir}
   COMMENT "Making the MSI package ${TALVENOR_INSTALLER_NAME}.msi"
   VERBATIM)
 add_dependencies(talvenor_msi ${_targets})

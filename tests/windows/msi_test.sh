@@ -66,6 +66,7 @@ if [ "$with_tool" = 1 ]; then
   done >"$work/shortcut"
   shortcut=$(head -n 1 "$work/shortcut")
   if [ -n "$shortcut" ]; then
+    echo "shortcut: C:\\$shortcut"
     # A shell link names its target's path in it.
     grep -aq 'talvenor.exe' "$WINEPREFIX/drive_c/$shortcut" || fail "the shortcut does not lead to talvenor.exe"
   else
@@ -78,6 +79,7 @@ run 60 after wine reg query "$uninstall_root"
 tr -d '\r' <"$work/before.out" | grep -o '{[0-9A-F-]*}' | sort >"$work/before.keys"
 tr -d '\r' <"$work/after.out" | grep -o '{[0-9A-F-]*}' | sort >"$work/after.keys"
 product=$(comm -13 "$work/before.keys" "$work/after.keys" | head -n 1)
+echo "product code: $product"
 if [ -n "$product" ] && run 60 entry wine reg query "$uninstall_root\\$product"; then
   tr -d '\r' <"$work/entry.out" >"$work/entry.txt"
   for value in 'DisplayName *REG_SZ *Talvenor$' 'Publisher *REG_SZ *Talvenor$' \
