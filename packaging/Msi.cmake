@@ -63,6 +63,7 @@ endif()
 add_custom_target(talvenor_msi
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${_msi_stage} ${TALVENOR_MSI}
   COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${_msi_stage} --strip
+  COMMAND ${CMAKE_COMMAND} -DSTAGE=${_msi_stage} "-DFILES=${_files}" -P ${PROJECT_SOURCE_DIR}/packaging/msi-stage-check.cmake
   COMMAND ${TALVENOR_WIXL} -a x64 -o ${TALVENOR_MSI} ${_msi_dir}/talvenor.wxs
   ${_sign_msi}
   BYPRODUCTS ${TALVENOR_MSI}
