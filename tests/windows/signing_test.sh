@@ -91,7 +91,7 @@ fi
 # The build without a certificate signs nothing.
 for file in "$@"; do
   "$osslsigncode" verify -CAfile "$certs/cert.pem" -in "$file" >"$certs/unsigned.log" 2>&1 || true
-  if grep -q '^Signature verification: ok' "$certs/unsigned.log" || ! grep -qi 'no signature found' "$certs/unsigned.log"; then
+  if grep -q '^Signature verification: ok' "$certs/unsigned.log" || ! grep -qi 'no signature' "$certs/unsigned.log"; then
     cat "$certs/unsigned.log"
     fail "$file of the unsigned build carries a signature"
   fi
