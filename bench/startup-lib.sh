@@ -79,36 +79,45 @@ median() {
 }
 
 # compare RUNS TOOL_TITLE FLOOR_TITLE FLOOR_WORDS GOAL -- TOOL_COMMAND... -- FLOOR_COMMAND...
-#         [-- REFERENCE_TITLE REFERENCE_WORDS REFERENCE_COMMAND...]
+#         [-- REFERENCE_TITLE REFERENCE_WORDS REFERENCE_GOAL REFERENCE_COMMAND...]...
 # One start of each first, so that all find their files cached; then RUNS starts of
 # each, alternating; then the medians, every run, and the tool's ratio against GOAL.
-# A reference program, when given, is set against the floor and the tool against it,
-# without a goal.
+# Each reference (another floor, or a peer program) is set against the tool as well:
+# the tool's ratio to it against REFERENCE_GOAL, or "-" for none, in which case the
+# reference's own ratio to the floor is printed too.
 compare() {
   local runs=$1 tool_title=$2 floor_title=$3 floor_words=$4 goal=$5
   shift 6
-  local tool=() floor=() reference=() ref_title= ref_words=
+  local tool=() floor=()
   while [ "$1" != -- ]; do tool+=("$1"); shift; done
   shift
   while [ $# -gt 0 ] && [ "$1" != -- ]; do floor+=("$1"); shift; done
-  if [ $# -gt 0 ]; then
+  # The references, flat: ref_args holds every command's words; ref_start and
+  # ref_count say where each command lies in it.
+  local ref_titles=() ref_words=() ref_goals=() ref_start=() ref_count=() ref_args=()
+  while [ $# -gt 0 ]; do
     shift
-    ref_title=$1 ref_words=$2
-    shift 2
-    reference=("$@")
-  fi
+    ref_titles+=("$1") ref_words+=("$2") ref_goals+=("$3")
+    shift 3
+    ref_start+=("${#ref_args[@]}")
+    local n=0
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do ref_args+=("$1"); shift; n=$((n + 1)); done
+    ref_count+=("$n")
+  done
+  local i refs=${#ref_titles[@]}
+  reference() { time_to_map "${ref_titles[$1]}" "${ref_args[@]:${ref_start[$1]}:${ref_count[$1]}}"; }
+
   time_to_map "$tool_title" "${tool[@]}" >/dev/null
   time_to_map "$floor_title" "${floor[@]}" >/dev/null
-  [ -n "$ref_title" ] && time_to_map "$ref_title" "${reference[@]}" >/dev/null
+  for ((i = 0; i < refs; i++)); do reference "$i" >/dev/null; : >"$work/reference$i"; done
   : >"$work/tool"
   : >"$work/floor"
-  : >"$work/reference"
   for _ in $(seq "$runs"); do
     time_to_map "$floor_title" "${floor[@]}" >"$work/one" && cat "$work/one" >>"$work/floor"
     time_to_map "$tool_title" "${tool[@]}" >"$work/one" && cat "$work/one" >>"$work/tool"
-    if [ -n "$ref_title" ]; then
-      time_to_map "$ref_title" "${reference[@]}" >"$work/one" && cat "$work/one" >>"$work/reference"
-    fi
+    for ((i = 0; i < refs; i++)); do
+      reference "$i" >"$work/one" && cat "$work/one" >>"$work/reference$i"
+    done
   done
   local tool_ms floor_ms ref_ms
   tool_ms=$(median "$work/tool")
@@ -116,20 +125,27 @@ compare() {
   echo "$name: median of $runs runs until the window is mapped: the tool $tool_ms ms, $floor_words $floor_ms ms"
   echo "$name: the tool's runs (ms): $(tr '\n' ' ' <"$work/tool")"
   echo "$name: $floor_words runs (ms): $(tr '\n' ' ' <"$work/floor")"
-  if [ -n "$ref_title" ]; then
-    ref_ms=$(median "$work/reference")
-    echo "$name: $ref_words median $ref_ms ms, runs (ms): $(tr '\n' ' ' <"$work/reference")"
-  fi
+  local ref_ms_all=()
+  for ((i = 0; i < refs; i++)); do
+    ref_ms=$(median "$work/reference$i")
+    ref_ms_all+=("$ref_ms")
+    echo "$name: ${ref_words[$i]} median $ref_ms ms, runs (ms): $(tr '\n' ' ' <"$work/reference$i")"
+  done
   echo "$name: starts taken again after the display refused the program: $retries"
-  awk -v t="$tool_ms" -v f="$floor_ms" -v g="$goal" -v what="$label" -v floor="$floor_words" 'BEGIN {
-    r = t / f
-    printf "== %-48s %8.2f x %s (wall time); goal at most %s x: %s\n",
-      what, r, floor, g, (r <= g) ? "met" : "MISSED"
-  }'
-  if [ -n "$ref_title" ]; then
-    awk -v t="$tool_ms" -v f="$floor_ms" -v r="$ref_ms" -v floor="$floor_words" -v ref="$ref_words" 'BEGIN {
-      printf "== %-48s %8.2f x %s (wall time); no goal\n", ref " until mapped", r / f, floor
-      printf "== %-48s %8.2f x %s (wall time); no goal\n", "the tool until mapped", t / r, ref
+  ratio_line() {  # ratio_line NUMERATOR DENOMINATOR WHAT AGAINST GOAL
+    awk -v t="$1" -v f="$2" -v what="$3" -v floor="$4" -v g="$5" 'BEGIN {
+      r = t / f
+      if (g == "-")
+        printf "== %-48s %8.2f x %s (wall time); no goal\n", what, r, floor
+      else
+        printf "== %-48s %8.2f x %s (wall time); goal at most %s x: %s\n", what, r, floor, g, (r <= g) ? "met" : "MISSED"
     }'
-  fi
+  }
+  ratio_line "$tool_ms" "$floor_ms" "$label" "$floor_words" "$goal"
+  for ((i = 0; i < refs; i++)); do
+    if [ "${ref_goals[$i]}" = - ]; then
+      ratio_line "${ref_ms_all[$i]}" "$floor_ms" "${ref_words[$i]} until mapped" "$floor_words" -
+    fi
+    ratio_line "$tool_ms" "${ref_ms_all[$i]}" "the tool until mapped" "${ref_words[$i]}" "${ref_goals[$i]}"
+  done
 }

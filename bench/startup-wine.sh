@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Windows request tool under Wine, from process start until its window "Zemora
 # Key Request" is mapped on an Xvfb display, against a minimal Win32 program showing
-# one empty dialog, built by the same cross build with the same flags
-# (bench/empty_dialog_win32.cpp). Beside them, the same empty dialog after the
-# start-up calls the tool makes before its dialog shows, with its manifest and dialog
-# font: what those alone cost. All run in one throw-away Wine prefix whose
+# one empty dialog after the start-up calls the tool makes before its dialog shows,
+# with its manifest and dialog font, built by the same cross build with the same
+# flags (bench/empty_dialog_win32.cpp): the floor of the described start-up. Beside
+# them the same empty dialog without those calls. All run in one throw-away Wine prefix whose
 # wineserver is kept running between starts, so that neither pays for starting it.
 # Usage: bench/startup-wine.sh [BUILD_DIR [RUNS]]   (default build/windows, 15 runs)
 set -euo pipefail
@@ -58,7 +58,7 @@ strip=${TALVENOR_STRIP:-x86_64-w64-mingw32-strip}
 "$strip" --strip-all -o "$work/app/talvenor-bench-startup-calls.exe" "$calls"
 cp "$build/bin/request.key" "$work/app/"
 
-compare "$runs" "Zemora Key Request" "Talvenor Empty Dialog" "the empty Win32 dialog" 1.1 \
-  -- wine "$work/app/talvenor.exe" -- wine "$work/app/talvenor-bench-empty-dialog.exe" \
-  -- "Talvenor Empty Dialog With Start-up Calls" "the empty dialog after the start-up calls" \
-  wine "$work/app/talvenor-bench-startup-calls.exe"
+compare "$runs" "Zemora Key Request" "Talvenor Empty Dialog With Start-up Calls" \
+  "the empty dialog after the start-up calls" 1.05 \
+  -- wine "$work/app/talvenor.exe" -- wine "$work/app/talvenor-bench-startup-calls.exe" \
+  -- "Talvenor Empty Dialog" "the empty Win32 dialog" - wine "$work/app/talvenor-bench-empty-dialog.exe"

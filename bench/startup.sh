@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The request tool from process start until its window "Zemora Key Request" is
-# mapped on an Xvfb display, against a minimal Qt Widgets program showing one empty
-# dialog, built in the same tree with the same flags. The same empty dialog with one
-# line of text is measured beside them: what any dialog's first text costs.
+# mapped on an Xvfb display, against a minimal Qt Widgets program showing one dialog
+# with one line of text, built in the same tree with the same flags: the floor of any
+# Qt dialog with text (Qt reads fontconfig's configuration before its first text).
+# Beside them the same dialog without text, and, where zenity is installed,
+# `zenity --forms` with the same two fields: the GTK peer a user could pick.
 # Usage: bench/startup.sh [BUILD_DIR [RUNS]]   (default build/bench, 15 runs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,5 +28,12 @@ unset QT_QPA_PLATFORM
 export HOME=$work/home
 mkdir -p "$HOME"
 
-compare "$runs" "Zemora Key Request" "Talvenor Empty Dialog" "the empty Qt dialog" 1.1 \
-  -- "$tool" -- "$floor" -- "Talvenor Text Dialog" "the one-line text dialog" "$text"
+peer=()
+if command -v zenity >/dev/null; then
+  peer=(-- "Talvenor Zenity Forms" "zenity --forms" 0.6
+        zenity --forms --title "Talvenor Zenity Forms" --text "User Information" --add-entry Name --add-entry Company)
+else
+  echo "$name: zenity is not installed; the tool is not set against zenity --forms" >&2
+fi
+compare "$runs" "Zemora Key Request" "Talvenor Text Dialog" "the one-line text dialog" 1.05 \
+  -- "$tool" -- "$text" -- "Talvenor Empty Dialog" "the empty Qt dialog" - "$floor" "${peer[@]}"

@@ -1,8 +1,9 @@
 # On Linux a Debian package holding everything `cmake --install` installs: the
 # request tool, the reader, the request key setting, the desktop entry and the icon,
 # with the documentation and metadata that Debian's conventions ask for
-# (packaging/Debian.cmake). The Windows build makes an installer of the same
-# contents instead (packaging/Windows.cmake).
+# (packaging/Debian.cmake), and an RPM package of the same files
+# (packaging/Rpm.cmake). The Windows build makes an installer and an MSI package of
+# the same contents instead (packaging/Windows.cmake).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME talvenor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -17,10 +18,14 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # One package with every install component, whichever subproject declared it.
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 set(CPACK_STRIP_FILES ON)
+# The project has no web site yet: talvenor.invalid is the placeholder domain that
+# the maintainer address uses too. A release sets the real address.
+set(TALVENOR_HOMEPAGE "https://talvenor.invalid/" CACHE STRING "Home page named by the package metadata and the signatures")
 # The manual page of the reader is made by running the built reader, so the Debian
 # additions need a native Linux build.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   include(${PROJECT_SOURCE_DIR}/packaging/Debian.cmake)
+  include(${PROJECT_SOURCE_DIR}/packaging/Rpm.cmake)
 elseif(WIN32)
   include(${PROJECT_SOURCE_DIR}/packaging/Windows.cmake)
 endif()

@@ -9,9 +9,9 @@ set(_pkg_out ${CMAKE_BINARY_DIR}/packaging)
 set(_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
 
 # The project has no web site yet: talvenor.invalid is the placeholder domain
-# that the maintainer address uses too. A release sets the real addresses.
+# that the maintainer address uses too (TALVENOR_HOMEPAGE, cmake/Packaging.cmake).
+# A release sets the real addresses.
 set(TALVENOR_APPSTREAM_ID invalid.talvenor.talvenor)
-set(TALVENOR_HOMEPAGE "https://talvenor.invalid/" CACHE STRING "Home page named by the package metadata")
 set(TALVENOR_SCREENSHOT_URL "${TALVENOR_HOMEPAGE}screenshots/request-dialog.png"
     CACHE STRING "Where software centres fetch the screenshot of the request dialog (docs/request-dialog.png)")
 
@@ -19,7 +19,9 @@ file(READ ${_pkg_src}/description.txt CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TALVENOR_HOMEPAGE}")
 # The tool opens the folder of the written request through xdg-open; without it
 # the folder silently stays closed, while the request itself is still written.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+# Qt's own catalogues put its standard dialog parts (the save dialog's buttons, a
+# message box's OK) into the desktop's language; without them they stay English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n")
 
 find_program(TALVENOR_GZIP gzip REQUIRED)
 
@@ -41,6 +43,10 @@ configure_file(${_pkg_src}/changelog ${_pkg_out}/changelog.Debian @ONLY)
 _talvenor_gzip(${_pkg_out}/changelog.Debian ${_pkg_out}/changelog.Debian.gz)
 set(_pkg_files ${_pkg_out}/changelog.Debian.gz)
 install(FILES ${_pkg_src}/copyright ${_pkg_out}/changelog.Debian.gz DESTINATION ${_doc_dir})
+# What lintian would say about the package that does not apply to it, with the
+# reasons, so that a packager running lintian sees nothing.
+install(FILES ${_pkg_src}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME ${CPACK_PACKAGE_NAME})
 
 # The pages of the reader and of talvenor-request come from their own --help and
 # --version, so they cannot fall out of step with the options; the include files add

@@ -5,6 +5,11 @@
 # after every subproject, so that if(TARGET talvenor) sees the request tool when the
 # build has it.
 
+# The programs shipped for Windows, in the installers and signed; a new program is
+# one more name here (the MSI and the signing take it from this list).
+set(TALVENOR_WINDOWS_PROGRAMS talvenor talvenor-read talvenor-request)
+set(TALVENOR_SIGN_NAME Talvenor)
+
 set(CPACK_GENERATOR NSIS)
 set(CPACK_PACKAGE_VENDOR Talvenor)
 set(CPACK_PACKAGE_FILE_NAME ${TALVENOR_INSTALLER_NAME})
@@ -55,4 +60,48 @@ set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [=[
 # before CPack runs.
 if(TARGET talvenor_windows_icons)
   add_custom_target(talvenor_installer_icon ALL DEPENDS talvenor_windows_icons)
+endif()
+
+include(${PROJECT_SOURCE_DIR}/packaging/Signing.cmake)
+include(${PROJECT_SOURCE_DIR}/packaging/Msi.cmake)
+
+# The tests of the MSI package and of the signatures sit here, where the package's
+# target is known; their scripts are in tests/windows.
+if(TALVENOR_BUILD_TESTS AND TARGET talvenor_msi)
+  set(_tests ${PROJECT_SOURCE_DIR}/tests/windows)
+  set(_programs)
+  set(_msi_files)
+  foreach(program IN LISTS TALVENOR_WINDOWS_PROGRAMS)
+    if(TARGET ${program})
+      list(APPEND _programs $<TARGET_FILE:${program}>)
+      list(APPEND _msi_files ${program}.exe)
+    endif()
+  endforeach()
+  list(APPEND _msi_files request.key)
+  list(JOIN _msi_files " " _msi_files)
+  if(TARGET talvenor)
+    set(_with_tool 1)
+  else()
+    set(_with_tool 0)
+  endif()
+
+  # Made as the fixture of its test, then installed per machine, used and removed
+  # with msiexec in a prefix of its own.
+  add_test(NAME windows_msi_package COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target talvenor_msi)
+  set_tests_properties(windows_msi_package PROPERTIES FIXTURES_SETUP windows_msi TIMEOUT 300)
+  add_test(NAME windows_msi
+           COMMAND ${_tests}/msi_test.sh ${TALVENOR_MSI} ${PROJECT_SOURCE_DIR}/res/request.key
+                   "talvenor-read ${TALVENOR_VERSION_TEXT}" "${_msi_files}" ${_with_tool})
+  set_tests_properties(windows_msi PROPERTIES FIXTURES_REQUIRED windows_msi TIMEOUT 600)
+
+  # A second build of this source, signed with a throw-away certificate, has every
+  # signature checked; this build, made without one, must have signed nothing.
+  find_program(TALVENOR_TEST_OSSLSIGNCODE osslsigncode)
+  if(TALVENOR_TEST_OSSLSIGNCODE AND NOT TALVENOR_SIGNING)
+    add_test(NAME windows_signing
+             COMMAND bash ${_tests}/signing_test.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/signing-test
+                     ${CMAKE_TOOLCHAIN_FILE} ${TALVENOR_TEST_OSSLSIGNCODE}
+                     ${CMAKE_BINARY_DIR}/${TALVENOR_INSTALLER_NAME}.exe ${TALVENOR_MSI} ${_programs})
+    set_tests_properties(windows_signing PROPERTIES FIXTURES_REQUIRED "windows_msi;windows_installer" TIMEOUT 1800)
+  endif()
 endif()

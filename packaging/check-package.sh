@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree and fails on any lintian error or
-# warning, and on AppStream metadata that does not validate as installed.
+# warning, on anything plain lintian prints, and on AppStream metadata that does
+# not validate as installed.
 # Usage: check-package.sh BUILD_DIR OUT_DIR LINTIAN APPSTREAMCLI
 set -euo pipefail
 build_dir=$1 out_dir=$2 lintian=$3 appstreamcli=$4
@@ -23,14 +24,20 @@ deb=${debs[0]}
 echo "package: $deb"
 
 status=0
-# Bounded: a normal run takes well under a minute.
-# Suppressed, because it concerns uploads to Debian's archive, which this package
-# never enters:
-#   initial-upload-closes-no-bugs: a first upload to Debian should close the bug
-#     that announced the intent to package; there is no such bug for a package
-#     the project builds and hands out itself.
-timeout 300 "$lintian" --fail-on error,warning --display-level ">=warning" \
-  --suppress-tags initial-upload-closes-no-bugs "$deb" || status=1
+# Bounded: a normal run takes well under a minute. What does not apply to this
+# package is overridden in the package itself (packaging/lintian-overrides), so
+# lintian as a packager runs it, without options, prints nothing at all.
+timeout 300 "$lintian" "$deb" >"$out_dir/lintian.log" 2>&1 || status=1
+# Run as root (as on the test machines), lintian first says that it would rather not
+# be: a word about how it is run, not about the package.
+if [ "$(id -u)" -eq 0 ]; then
+  sed -i '/^running with root privileges is not recommended!$/d' "$out_dir/lintian.log"
+fi
+if [ -s "$out_dir/lintian.log" ]; then
+  echo "lintian without options printed:"
+  cat "$out_dir/lintian.log"
+  status=1
+fi
 
 # The metadata as it lands on a user's machine, against the desktop entry and
 # icons installed beside it.

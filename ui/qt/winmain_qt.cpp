@@ -7,6 +7,7 @@
 #include "classlib/cstring.h"
 #include "ui/qt/font_warmup_qt.h"
 #include "ui/qt/text_qt.h"
+#include "ui/qt/translations_qt.h"
 #include "ui/qt/window_system_qt.h"
 
 namespace {
@@ -20,6 +21,7 @@ void StartWindowSystem(int& argc, char** argv) {
     // Reading the font configuration overlaps with connecting to the display.
     StartFontConfigurationLoad();
     g_qtApp = StartQtApplication(argc, argv);
+    LoadQtTranslations(*g_qtApp);
   }
 }
 

@@ -1,0 +1,74 @@
+# The MSI package beside the NSIS installer, for deployment by group policy or
+# device management (msiexec /i talvenor-<version>-win64.msi /qn): built by wixl
+# (Debian's wixl, from msitools) from packaging/talvenor.wxs.in over a stripped
+# installation of the build (signed when signing is set up), with the programs of
+# TALVENOR_WINDOWS_PROGRAMS and request.key. `cmake --build . --target talvenor_msi`
+# makes it; the Windows tests make and install it under Wine.
+# Included by packaging/Windows.cmake.
+
+find_program(TALVENOR_WIXL wixl)
+if(NOT TALVENOR_WIXL)
+  message(STATUS "wixl not found: no MSI package")
+  return()
+endif()
+
+set(TALVENOR_MSI ${CMAKE_BINARY_DIR}/${TALVENOR_INSTALLER_NAME}.msi)
+set(_msi_dir ${CMAKE_BINARY_DIR}/packaging/msi)
+set(_msi_stage ${_msi_dir}/stage)
+
+# Fixed for good: every version of the package carries this upgrade code. The
+# product code and the components' codes follow from it by name, so the same
+# sources give the same package.
+set(TALVENOR_MSI_UPGRADE_CODE 6C1E5B0A-3D7F-4E92-A8B4-1F0C9D2E7A35)
+string(UUID TALVENOR_MSI_PRODUCT_CODE NAMESPACE ${TALVENOR_MSI_UPGRADE_CODE}
+       NAME "product ${PROJECT_VERSION}" TYPE SHA1 UPPER)
+# Windows Installer compares three fields; the fourth is always 0 here.
+set(TALVENOR_MSI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+
+set(_files)
+set(_targets)
+foreach(program IN LISTS TALVENOR_WINDOWS_PROGRAMS)
+  if(TARGET ${program})
+    list(APPEND _files ${program}.exe)
+    list(APPEND _targets ${program})
+  endif()
+endforeach()
+list(APPEND _files request.key)
+
+set(TALVENOR_MSI_COMPONENTS)
+set(TALVENOR_MSI_COMPONENT_REFS)
+foreach(file IN LISTS _files)
+  string(MAKE_C_IDENTIFIER "${file}" id)
+  string(UUID guid NAMESPACE ${TALVENOR_MSI_UPGRADE_CODE} NAME "component ${file}" TYPE SHA1 UPPER)
+  set(shortcut)
+  # The request tool's shortcut in the Start menu; the reader is a console program.
+  if(file STREQUAL "talvenor.exe")
+    set(shortcut "\n              <Shortcut Id=\"shortcut_talvenor\" Directory=\"ProgramMenuFolder\" Name=\"Talvenor\" WorkingDirectory=\"INSTALLDIR\" Advertise=\"no\"/>\n            ")
+  endif()
+  string(APPEND TALVENOR_MSI_COMPONENTS
+    "          <Component Id=\"component_${id}\" Guid=\"${guid}\" Win64=\"yes\">\n"
+    "            <File Id=\"file_${id}\" Name=\"${file}\" Source=\"stage/${file}\" KeyPath=\"yes\">${shortcut}</File>\n"
+    "          </Component>\n")
+  string(APPEND TALVENOR_MSI_COMPONENT_REFS "      <ComponentRef Id=\"component_${id}\"/>\n")
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/talvenor.wxs.in ${_msi_dir}/talvenor.wxs @ONLY)
+
+set(_sign_msi)
+if(TALVENOR_SIGNING)
+  set(_sign_msi COMMAND ${CMAKE_COMMAND} -DTALVENOR_SIGN_FILES=${TALVENOR_MSI} -P ${TALVENOR_SIGN_SCRIPT})
+endif()
+# The programs as the installers ship them: installed stripped (and signed) into a
+# folder of their own, from which wixl takes them. Warnings of wixl about WiX
+# attributes it does not know go to a log.
+add_custom_target(talvenor_msi
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${_msi_stage} ${TALVENOR_MSI}
+  COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${_msi_stage} --strip
+  COMMAND ${CMAKE_COMMAND} -DSTAGE=${_msi_stage} "-DFILES=${_files}" -P ${PROJECT_SOURCE_DIR}/packaging/msi-stage-check.cmake
+  COMMAND ${TALVENOR_WIXL} -a x64 -o ${TALVENOR_MSI} ${_msi_dir}/talvenor.wxs
+  ${_sign_msi}
+  BYPRODUCTS ${TALVENOR_MSI}
+  # wixl takes the files' paths as relative ones, from the folder of the source.
+  WORKING_DIRECTORY ${_msi_dir}
+  COMMENT "Making the MSI package ${TALVENOR_INSTALLER_NAME}.msi"
+  VERBATIM)
+add_dependencies(talvenor_msi ${_targets})

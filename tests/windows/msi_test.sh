@@ -1,0 +1,136 @@
+#!/bin/sh
+# Installs the MSI package silently under Wine in a throw-away prefix as an
+# administrator's deployment would (msiexec /i ... /qn), checks what it installed
+# (the files, the request tool's Start-menu shortcut, the per-machine Add/Remove
+# Programs entry), runs the installed reader, uninstalls silently (msiexec /x ...
+# /qn) and checks that nothing of it is left.
+#   msi_test.sh PACKAGE.msi REQUEST.KEY "EXPECTED --version LINE" "FILE..." WITH_TOOL(0|1)
+# Every Wine call is bounded; output goes to files, since Wine's background
+# processes would hold a pipe open.
+set -u
+package=$1 key=$2 version=$3 expected=$4 with_tool=$5
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
+# No menu entries or file associations written into the user's desktop.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+cleanup() {
+  timeout 30 wineserver -k >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+run() {
+  limit=$1 name=$2
+  shift 2
+  timeout "$limit" "$@" >"$work/$name.out" 2>&1
+}
+# Every file and folder under the prefix's drive, for the before-and-after check.
+snapshot() {
+  (cd "$WINEPREFIX/drive_c" && find . | LC_ALL=C sort) >"$work/$1.files"
+}
+
+folder="$WINEPREFIX/drive_c/Program Files/Talvenor"
+uninstall_root='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+# Wine's msiexec resolves the Start menu (ProgramMenuFolder) to the installing
+# user's even for a per-machine package, where Windows takes the all-users one.
+menus="ProgramData/Microsoft/Windows/Start Menu/Programs
+users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+
+run 180 wineboot wineboot -i || { cat "$work/wineboot.out"; echo "FAIL: wineboot"; exit 1; }
+run 60 settle wineserver -w
+run 60 before wine reg query "$uninstall_root"
+snapshot before
+
+cp "$package" "$work/talvenor.msi"
+run 300 install wine msiexec /i "$work/talvenor.msi" /qn || { cat "$work/install.out"; echo "FAIL: the silent install"; exit 1; }
+run 60 settle wineserver -w || fail "the prefix did not settle after installing"
+
+for f in $expected; do
+  [ -f "$folder/$f" ] || fail "not installed: Program Files\\Talvenor\\$f"
+done
+for f in "$folder"/*; do
+  case " $expected " in *" ${f##*/} "*) ;; *) fail "unexpected in the Talvenor folder: ${f##*/}" ;; esac
+done
+[ -f "$folder/request.key" ] && { cmp -s "$key" "$folder/request.key" || fail "the installed request.key differs"; }
+
+shortcut=
+if [ "$with_tool" = 1 ]; then
+  echo "$menus" | while IFS= read -r menu; do
+    [ -f "$WINEPREFIX/drive_c/$menu/Talvenor.lnk" ] && echo "$menu/Talvenor.lnk"
+  done >"$work/shortcut"
+  shortcut=$(head -n 1 "$work/shortcut")
+  if [ -n "$shortcut" ]; then
+    echo "shortcut: C:\\$shortcut"
+    # A shell link names its target's path in it.
+    grep -aq 'talvenor.exe' "$WINEPREFIX/drive_c/$shortcut" || fail "the shortcut does not lead to talvenor.exe"
+  else
+    fail "no Start-menu shortcut Talvenor"
+  fi
+fi
+
+# The entry is the product's own key, named by its product code.
+run 60 after wine reg query "$uninstall_root"
+tr -d '\r' <"$work/before.out" | grep -o '{[0-9A-F-]*}' | sort >"$work/before.keys"
+tr -d '\r' <"$work/after.out" | grep -o '{[0-9A-F-]*}' | sort >"$work/after.keys"
+product=$(comm -13 "$work/before.keys" "$work/after.keys" | head -n 1)
+echo "product code: $product"
+if [ -n "$product" ] && run 60 entry wine reg query "$uninstall_root\\$product"; then
+  tr -d '\r' <"$work/entry.out" >"$work/entry.txt"
+  for value in 'DisplayName *REG_SZ *Talvenor$' 'Publisher *REG_SZ *Talvenor$' \
+               'DisplayVersion *REG_SZ *2009\.4\.4$' 'WindowsInstaller *REG_DWORD *0x1$'; do
+    grep -q "$value" "$work/entry.txt" || fail "Add/Remove Programs entry lacks $value"
+  done
+  # Per machine: Windows Installer registers the product for all users.
+  packed=$(echo "$product" | tr -d '{}' | awk -F- '{
+    r = ""; for (i = length($1); i > 0; i--) r = r substr($1, i, 1)
+    for (i = length($2); i > 0; i--) r = r substr($2, i, 1)
+    for (i = length($3); i > 0; i--) r = r substr($3, i, 1)
+    rest = $4 $5
+    for (i = 1; i < length(rest); i += 2) r = r substr(rest, i + 1, 1) substr(rest, i, 1)
+    print r }')
+  run 60 machine wine reg query "HKLM\\Software\\Classes\\Installer\\Products\\$packed" ||
+    fail "the product is not installed per machine (no HKLM\\Software\\Classes\\Installer\\Products\\$packed)"
+else
+  cat "$work/after.out"
+  fail "no Add/Remove Programs entry of the package"
+fi
+
+if run 60 version wine 'C:\Program Files\Talvenor\talvenor-read.exe' --version; then
+  tr -d '\r' <"$work/version.out" >"$work/version.txt"
+  printf '%s\n' "$version" | cmp -s - "$work/version.txt" || {
+    echo "expected: $version"
+    echo "got:"
+    cat "$work/version.txt"
+    fail "talvenor-read.exe --version"
+  }
+else
+  cat "$work/version.out"
+  fail "the installed talvenor-read.exe did not run"
+fi
+
+run 300 uninstall wine msiexec /x "$work/talvenor.msi" /qn || { cat "$work/uninstall.out"; fail "the silent uninstall"; }
+run 120 settle wineserver -w || fail "the uninstall did not finish within 120 s"
+
+[ -e "$folder" ] && fail "left behind: Program Files\\Talvenor ($(ls "$folder" | tr '\n' ' '))"
+[ -n "$shortcut" ] && [ -e "$WINEPREFIX/drive_c/$shortcut" ] && fail "left behind: the shortcut $shortcut"
+[ -n "$product" ] && run 60 query wine reg query "$uninstall_root\\$product" && fail "left behind: the Add/Remove Programs entry"
+run 60 query wine reg query 'HKLM\Software\Talvenor' && fail "left behind: registry key HKLM\\Software\\Talvenor"
+# Nothing else on the drive: Windows Installer's own cache of the package aside
+# (C:\windows\Installer), every file the install added is gone again.
+snapshot after
+LC_ALL=C comm -13 "$work/before.files" "$work/after.files" | grep -v '^\./windows/Installer' >"$work/added" || true
+if [ -s "$work/added" ]; then
+  fail "left behind on drive C: $(head -n 10 "$work/added" | tr '\n' ' ')"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "installed the MSI per machine, ran the reader and uninstalled without leftovers"
