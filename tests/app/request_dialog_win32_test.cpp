@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -235,7 +236,7 @@ TEST_F(Win32RequestDialog, AFailingWriteShowsTheErrorAndWritesNothing) {
 TEST_F(Win32RequestDialog, ATargetHeldOpenElsewhereShowsTheOpenFailure) {
   const CString path = temp.Path("ZEMRequest.qrx");
   std::ofstream(temp.path() / "ZEMRequest.qrx", std::ios::binary) << "old";
-  desktop.answers.push_back([&] { return FileDialogAnswer{true, path}; });
+  desktop.answers.push_back({true, path});
   CFile holder;
   ASSERT_TRUE(holder.Open(path, CFile::modeRead | CFile::shareExclusive));
   ScriptedDlg dlg(TestKey(), [](ScriptedDlg& d) {
@@ -251,7 +252,7 @@ TEST_F(Win32RequestDialog, ATargetHeldOpenElsewhereShowsTheOpenFailure) {
   EXPECT_EQ(desktop.boxes[0].type, MB_OK | MB_ICONWARNING);
   EXPECT_EQ(desktop.boxes[1].text, u"Error writing SoftKey request file.");
   EXPECT_EQ(desktop.boxes[1].type, MB_OK);
-  EXPECT_TRUE(desktop.folders.empty());
+  EXPECT_TRUE(desktop.openedFolders.empty());
   std::ifstream in(temp.path() / "ZEMRequest.qrx", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
