@@ -116,6 +116,35 @@ CString::CString(const char16_t* text) : m_s(text ? text : u"") {}
 CString::CString(const char16_t* text, int count)
     : m_s(text, count > 0 ? static_cast<size_t>(count) : 0) {}
 
+Utf8Step DecodeUtf8At(std::string_view utf8, size_t at) {
+  const auto b0 = static_cast<unsigned char>(utf8[at]);
+  if (b0 < 0x80) return {b0, 1, true};
+  // The length of the sequence b0 starts, and the range of its second byte, which
+  // excludes overlong forms, surrogates and values beyond U+10FFFF.
+  size_t need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  }
+  char32_t v = b0 & (0x7F >> need);
+  size_t len = 1;
+  while (len < need && at + len < utf8.size()) {
+    const auto b = static_cast<unsigned char>(utf8[at + len]);
+    if (b < (len == 1 ? lo : 0x80) || b > (len == 1 ? hi : 0xBF)) break;
+    v = (v << 6) | (b & 0x3F);
+    ++len;
+  }
+  return {v, len, need != 0 && len == need};
+}
+
 // Ill-formed input follows the maximal-subpart practice: the longest start of a
 // well-formed sequence becomes one U+FFFD, and decoding resumes at the byte that
 // broke it; a byte that can start nothing (80..C1, F5..FF) is one U+FFFD by itself.
@@ -124,37 +153,9 @@ CString CString::FromUtf8(std::string_view utf8) {
   out.reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
-    const auto b0 = static_cast<unsigned char>(utf8[i]);
-    if (b0 < 0x80) {
-      out.push_back(b0);
-      ++i;
-      continue;
-    }
-    // The length of the sequence b0 starts, and the range of its second byte, which
-    // excludes overlong forms, surrogates and values beyond U+10FFFF.
-    size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      need = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      need = 3;
-      if (b0 == 0xE0) lo = 0xA0;
-      if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      need = 4;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F;
-    }
-    char32_t v = b0 & (0x7F >> need);
-    size_t len = 1;
-    while (len < need && i + len < utf8.size()) {
-      const auto b = static_cast<unsigned char>(utf8[i + len]);
-      if (b < (len == 1 ? lo : 0x80) || b > (len == 1 ? hi : 0xBF)) break;
-      v = (v << 6) | (b & 0x3F);
-      ++len;
-    }
-    AppendUtf16(out, need && len == need ? v : 0xFFFD);
-    i += len;
+    const Utf8Step step = DecodeUtf8At(utf8, i);
+    AppendUtf16(out, step.wellFormed ? step.codePoint : 0xFFFD);
+    i += step.length;
   }
   return CString(std::move(out));
 }

@@ -93,5 +93,17 @@ class CString {
 /// Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t cp);
 
+/// One step of decoding UTF-8: the code point of the sequence that starts at a byte,
+/// and how many bytes it took. Ill-formed (a byte that starts nothing, or a sequence
+/// cut short, overlong, a surrogate or beyond U+10FFFF): length is that of the
+/// longest start of a well-formed sequence there, at least 1.
+struct Utf8Step {
+  char32_t codePoint = 0;
+  size_t length = 1;
+  bool wellFormed = false;
+};
+/// The step at utf8[at]; at must be less than utf8.size().
+Utf8Step DecodeUtf8At(std::string_view utf8, size_t at);
+
 /// Widens ASCII or UTF-8 text given as a narrow literal.
 inline CString Widen(std::string_view utf8) { return CString::FromUtf8(utf8); }

@@ -19,6 +19,7 @@
 #include "classlib/platform.h"
 #include "classlib/file_name.h"
 #include "talvenor_version.h"
+#include "tools/console_main.h"
 #include "tools/heap_budget.h"
 #include "tools/json_text.h"
 #include "tools/record_output.h"
@@ -69,10 +70,6 @@ std::string TerminalSafe(const std::string& text) {
 void SayError(std::ostream& err, const std::string& text) {
   err << kProgram << ": " << TerminalSafe(text) << '\n';
   err.flush();
-}
-
-std::string WriteErrorReason() {
-  return std::string("write error: ") + (errno ? std::strerror(errno) : "the output stream failed");
 }
 
 // Writes the record and flushes it. Gives false with reason when out failed.
@@ -220,22 +217,5 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
 }
 
 int ReaderMain(int argc, const char* const* argv) {
-  int status = 1;
-  try {
-    status = RunReader(argc, argv, std::cout, std::cerr);
-  } catch (const std::exception& e) {
-    const char* what = e.what();
-    std::cerr << kProgram << ": " << (what && *what ? what : "unknown error") << '\n';
-    return 1;
-  } catch (...) {
-    std::cerr << kProgram << ": unknown error\n";
-    return 1;
-  }
-  // A write error that RunReader saw is reported already; what is still buffered
-  // fails only here, at the close.
-  if (std::cout.good() && std::fclose(stdout) != 0) {
-    std::cerr << kProgram << ": write error: " << std::strerror(errno) << '\n';
-    return 1;
-  }
-  return status;
+  return RunConsoleProgram(kProgram, [&] { return RunReader(argc, argv, std::cout, std::cerr); });
 }

@@ -22,6 +22,7 @@
 #include "classlib/messagebox.h"
 #include "machine/machine_tag.h"
 #include "machine/request_command.h"
+#include "tools/console_main.h"
 #include "talvenor_version.h"
 
 namespace {
@@ -36,10 +37,6 @@ void Say(std::ostream& err, const std::string& text) {
 std::string ExceptionText(const CException& e) {
   CString msg;
   return e.GetErrorMessage(msg) ? msg.ToUtf8() : std::string("unknown error");
-}
-
-std::string WriteErrorReason() {
-  return std::string("write error: ") + (errno ? std::strerror(errno) : "the output stream failed");
 }
 
 // The writer's own message box ("Could not open file.") becomes a line on err while
@@ -196,24 +193,7 @@ namespace {
 
 template <typename Char>
 int Main(int argc, const Char* const* argv) {
-  int status = 1;
-  try {
-    status = RunRequestTool(argc, argv, std::cout, std::cerr);
-  } catch (const std::exception& e) {
-    const char* what = e.what();
-    std::cerr << kProgram << ": " << (what && *what ? what : "unknown error") << '\n';
-    return 1;
-  } catch (...) {
-    std::cerr << kProgram << ": unknown error\n";
-    return 1;
-  }
-  // A write error that RunRequestTool saw is reported already; what is still
-  // buffered fails only here, at the close.
-  if (std::cout.good() && std::fclose(stdout) != 0) {
-    std::cerr << kProgram << ": write error: " << std::strerror(errno) << '\n';
-    return 1;
-  }
-  return status;
+  return RunConsoleProgram(kProgram, [&] { return RunRequestTool(argc, argv, std::cout, std::cerr); });
 }
 
 }  // namespace
