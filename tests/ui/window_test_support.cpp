@@ -97,7 +97,3 @@ void ExpectThisMachinesItems(const MachineTag& tag) {
 }
 
 }  // namespace testsupport
-
-// The font configuration library keeps a cache it never frees; the leak checker
-// should look at this program's own allocations.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
