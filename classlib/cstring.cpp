@@ -7,8 +7,6 @@
 
 #include "classlib/out_of_memory.h"
 
-namespace {
-
 void AppendUtf16(std::u16string& out, char32_t cp) {
   if (cp < 0x10000) {
     out += static_cast<char16_t>(cp);
@@ -18,6 +16,8 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
     out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
   }
 }
+
+namespace {
 
 // Narrow printf of one numeric conversion, with the spec rebuilt from its parts.
 std::string NarrowPrintf(const std::string& spec, auto value) {

@@ -92,6 +92,8 @@ class CString {
 
 /// Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t cp);
+/// Appends the UTF-16 form of one code point: one unit, or a surrogate pair above U+FFFF.
+void AppendUtf16(std::u16string& out, char32_t cp);
 
 /// One step of decoding UTF-8: the code point of the sequence that starts at a byte,
 /// and how many bytes it took. Ill-formed (a byte that starts nothing, or a sequence

@@ -12,13 +12,7 @@ CString DecodeFileName(std::string_view bytes) {
       ++i;
       continue;
     }
-    const char32_t v = step.codePoint;
-    if (v < 0x10000) {
-      out += static_cast<char16_t>(v);
-    } else {
-      out += static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF));
-    }
+    AppendUtf16(out, step.codePoint);
     i += step.length;
   }
   return CString(std::move(out));

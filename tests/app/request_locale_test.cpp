@@ -23,23 +23,6 @@ using namespace testsupport;
 
 namespace {
 
-// A machine whose every item is a number the request formats: memory sizes that give
-// fractions, a version, a processor signature, a volume serial and an adapter address.
-FakePlatform NumberedMachine() {
-  FakePlatform machine;
-  machine.SetSerialProcessor(0x00000686, 0x89ABCDEF, 0x01234567);
-  machine.adapterAnswers.push_back({ERROR_SUCCESS, 0, {FakePlatform::Adapter(6, {0x00, 0x1a, 0x2b, 0xc3, 0xd4, 0xe5})}});
-  machine.volumeSerial = 0xC0FFEE00;
-  machine.memory.dwTotalPhys = 4294967295u;
-  machine.memory.dwAvailPhys = 1073741824u;
-  machine.version.dwPlatformId = VER_PLATFORM_WIN32_NT;
-  machine.version.dwMajorVersion = 6;
-  machine.version.dwMinorVersion = 1;
-  machine.version.dwBuildNumber = 7601;
-  std::copy_n(u"Service Pack 1", 15, machine.version.szCSDVersion);
-  return machine;
-}
-
 std::vector<char> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};

@@ -14,23 +14,9 @@ using namespace testsupport;
 
 namespace {
 
-FakePlatform NumberedMachine() {
-  FakePlatform machine;
-  machine.SetSerialProcessor(0x00000686, 0x89ABCDEF, 0x01234567);
-  machine.volumeSerial = 0xC0FFEE00;
-  machine.memory.dwTotalPhys = 4294967295u;
-  machine.memory.dwAvailPhys = 1073741824u;
-  machine.version.dwPlatformId = VER_PLATFORM_WIN32_NT;
-  machine.version.dwMajorVersion = 6;
-  machine.version.dwMinorVersion = 1;
-  machine.version.dwBuildNumber = 7601;
-  return machine;
-}
-
 // What `talvenor-read --machine` and `--machine --json` print on the numbered machine.
 std::string Describe(bool json) {
   FakePlatform machine = NumberedMachine();
-  machine.adapterAnswers.push_back({ERROR_SUCCESS, 0, {FakePlatform::Adapter(6, {0x00, 0x1a, 0x2b, 0xc3, 0xd4, 0xe5})}});
   const ScopedPlatform platform(machine);
   const char* withJson[] = {"talvenor-read", "--machine", "--json"};
   const char* plain[] = {"talvenor-read", "--machine"};

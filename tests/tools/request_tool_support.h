@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/archive_cryptic.h"
@@ -31,11 +32,13 @@ struct Outcome {
   std::string err;
 };
 
-/// RunRequestTool with args after the program's name.
-inline Outcome RunTool(std::vector<std::string> args) {
-  args.insert(args.begin(), "talvenor-request");
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
+/// RunRequestTool with args after the program's name; Text is std::string (UTF-8)
+/// or std::u16string (UTF-16, as wmain takes them).
+template <typename Text>
+Outcome RunToolWith(std::vector<Text> args, const Text& program) {
+  args.insert(args.begin(), program);
+  std::vector<const typename Text::value_type*> argv;
+  for (const Text& arg : args) argv.push_back(arg.c_str());
   std::ostringstream out, err;
   Outcome outcome;
   outcome.status = RunRequestTool(static_cast<int>(argv.size()), argv.data(), out, err);
@@ -44,17 +47,12 @@ inline Outcome RunTool(std::vector<std::string> args) {
   return outcome;
 }
 
+/// RunRequestTool with args after the program's name.
+inline Outcome RunTool(std::vector<std::string> args) { return RunToolWith<std::string>(std::move(args), "talvenor-request"); }
+
 /// The same with UTF-16 arguments, as wmain takes them.
 inline Outcome RunToolWide(std::vector<std::u16string> args) {
-  args.insert(args.begin(), u"talvenor-request");
-  std::vector<const char16_t*> argv;
-  for (const std::u16string& arg : args) argv.push_back(arg.c_str());
-  std::ostringstream out, err;
-  Outcome outcome;
-  outcome.status = RunRequestTool(static_cast<int>(argv.size()), argv.data(), out, err);
-  outcome.out = out.str();
-  outcome.err = err.str();
-  return outcome;
+  return RunToolWith<std::u16string>(std::move(args), u"talvenor-request");
 }
 
 /// "talvenor-request: " before each line, each line ended.

@@ -4,32 +4,10 @@
 # installed reader and talvenor-request, uninstalls silently and checks that nothing
 # is left behind.
 #   installer_test.sh INSTALLER.exe REQUEST.KEY "EXPECTED --version LINE" WITH_TOOL(0|1)
-# Every Wine call is bounded; output goes to files, since Wine's background
-# processes would hold a pipe open.
 set -u
 installer=$1 key=$2 version=$3 with_tool=$4
 
-work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
-# No menu entries or file associations written into the user's desktop.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d"
-cleanup() {
-  timeout 30 wineserver -k >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-# run SECONDS NAME PROGRAM ARGS...: output in $work/NAME.out, the status returned.
-run() {
-  limit=$1 name=$2
-  shift 2
-  timeout "$limit" "$@" >"$work/$name.out" 2>&1
-}
+. "$(dirname "$0")/wine-test-lib.sh"
 
 folder="$WINEPREFIX/drive_c/Program Files/Talvenor"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Talvenor"
@@ -120,8 +98,4 @@ for k in "$uninstall_key" "$vendor_key"; do
   run 60 query wine reg query "$k" && fail "left behind: registry key $k"
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "installed, ran and uninstalled without leftovers"
+finish "installed, ran and uninstalled without leftovers"

@@ -5,31 +5,10 @@
 # Programs entry), runs the installed reader, uninstalls silently (msiexec /x ...
 # /qn) and checks that nothing of it is left.
 #   msi_test.sh PACKAGE.msi REQUEST.KEY "EXPECTED --version LINE" "FILE..." WITH_TOOL(0|1)
-# Every Wine call is bounded; output goes to files, since Wine's background
-# processes would hold a pipe open.
 set -u
 package=$1 key=$2 version=$3 expected=$4 with_tool=$5
 
-work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
-# No menu entries or file associations written into the user's desktop.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d"
-cleanup() {
-  timeout 30 wineserver -k >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-run() {
-  limit=$1 name=$2
-  shift 2
-  timeout "$limit" "$@" >"$work/$name.out" 2>&1
-}
+. "$(dirname "$0")/wine-test-lib.sh"
 # Every file and folder under the prefix's drive, for the before-and-after check.
 snapshot() {
   (cd "$WINEPREFIX/drive_c" && find . | LC_ALL=C sort) >"$work/$1.files"
@@ -129,8 +108,4 @@ if [ -s "$work/added" ]; then
   fail "left behind on drive C: $(head -n 10 "$work/added" | tr '\n' ' ')"
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "installed the MSI per machine, ran the reader and uninstalled without leftovers"
+finish "installed the MSI per machine, ran the reader and uninstalled without leftovers"
