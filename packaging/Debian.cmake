@@ -39,14 +39,23 @@ endfunction()
 # non-native one and its changelog is changelog.Debian.
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(TALVENOR_DEB_VERSION ${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+install(FILES ${_pkg_src}/copyright DESTINATION ${_doc_dir})
+
+# What only the Debian package holds: changelog.Debian and the lintian override
+# (what lintian would say about the package that does not apply to it, with the
+# reasons, so that a packager running lintian sees nothing). Neither is installed,
+# so a `cmake --install` prefix and the RPM hold neither; they are laid out under
+# debian-only/ as below /usr, and only CPack's DEB generator adds that folder to
+# its package (cpack-generators.cmake.in, read by cpack for each generator).
+set(TALVENOR_DEBIAN_ONLY_DIR ${_pkg_out}/debian-only)
+file(MAKE_DIRECTORY ${TALVENOR_DEBIAN_ONLY_DIR}/${_doc_dir})
 configure_file(${_pkg_src}/changelog ${_pkg_out}/changelog.Debian @ONLY)
-_talvenor_gzip(${_pkg_out}/changelog.Debian ${_pkg_out}/changelog.Debian.gz)
-set(_pkg_files ${_pkg_out}/changelog.Debian.gz)
-install(FILES ${_pkg_src}/copyright ${_pkg_out}/changelog.Debian.gz DESTINATION ${_doc_dir})
-# What lintian would say about the package that does not apply to it, with the
-# reasons, so that a packager running lintian sees nothing.
-install(FILES ${_pkg_src}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME ${CPACK_PACKAGE_NAME})
+_talvenor_gzip(${_pkg_out}/changelog.Debian ${TALVENOR_DEBIAN_ONLY_DIR}/${_doc_dir}/changelog.Debian.gz)
+set(_pkg_files ${TALVENOR_DEBIAN_ONLY_DIR}/${_doc_dir}/changelog.Debian.gz)
+configure_file(${_pkg_src}/lintian-overrides
+               ${TALVENOR_DEBIAN_ONLY_DIR}/${CMAKE_INSTALL_DATADIR}/lintian/overrides/${CPACK_PACKAGE_NAME} COPYONLY)
+configure_file(${_pkg_src}/cpack-generators.cmake.in ${_pkg_out}/cpack-generators.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${_pkg_out}/cpack-generators.cmake)
 
 # The pages of the reader and of talvenor-request come from their own --help and
 # --version, so they cannot fall out of step with the options; the include files add
@@ -87,6 +96,7 @@ add_custom_target(talvenor_package_files ALL DEPENDS ${_pkg_files})
 if(TALVENOR_BUILD_TESTS)
   find_program(TALVENOR_APPSTREAMCLI appstreamcli)
   find_program(TALVENOR_LINTIAN lintian)
+  find_program(TALVENOR_HARDENING_CHECK hardening-check)
   if(TALVENOR_BUILD_UI)
     # The metadata as built; the package test below validates the installed tree.
     add_test(NAME metainfo_valid COMMAND ${TALVENOR_APPSTREAMCLI} validate --no-net --explain ${TALVENOR_METAINFO})
@@ -96,7 +106,7 @@ if(TALVENOR_BUILD_TESTS)
   if(NOT TALVENOR_SANITIZE)
     add_test(NAME debian_package
       COMMAND bash ${_pkg_src}/check-package.sh ${CMAKE_BINARY_DIR} ${_pkg_out}/test-package
-              ${TALVENOR_LINTIAN} ${TALVENOR_APPSTREAMCLI})
+              ${TALVENOR_LINTIAN} ${TALVENOR_APPSTREAMCLI} ${TALVENOR_HARDENING_CHECK} ${CMAKE_CXX_COMPILER})
     set_tests_properties(debian_package PROPERTIES TIMEOUT 600)
   endif()
 endif()

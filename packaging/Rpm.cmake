@@ -2,7 +2,8 @@
 # Debian's rpm) from the same installation as the Debian package: the same files
 # under /usr, the dependencies in Fedora's names, the changelog and the licence.
 # Included by cmake/Packaging.cmake after packaging/Debian.cmake, whose manual
-# pages, changelog and copyright file it ships as they are.
+# pages and copyright file it ships as they are; what only the Debian package
+# holds (changelog.Debian, the lintian override) it leaves out.
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_RELEASE 1)

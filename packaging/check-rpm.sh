@@ -2,7 +2,8 @@
 # Builds the RPM package from a build tree, fails on any rpmlint error, installs it
 # into a throw-away root with rpm and checks that every file is where it belongs:
 # the programs in /usr/bin, the key setting in /usr/share/talvenor, the licence,
-# and the same files as the Debian package of the same tree.
+# the same files as the Debian package of the same tree but for the two that only
+# a Debian package holds, and no folder owned but the package's own.
 # Usage: check-rpm.sh BUILD_DIR OUT_DIR REQUEST_KEY RPMLINT RPMLINT_CONFIG "PROGRAM..."
 set -euo pipefail
 build_dir=$1 out_dir=$2 key=$3 rpmlint=$4 rpmlint_config=$5 programs=$6
@@ -42,7 +43,18 @@ recommends=$(rpm -qp --recommends "$package" 2>/dev/null)
 for name in xdg-utils qt6-qttranslations; do
   grep -qx "$name" <<<"$recommends" || fail "$name is not recommended"
 done
-rpm -qp --changelog "$package" 2>/dev/null | grep -q 'First RPM package' || fail "no changelog"
+changelog=$(rpm -qp --changelog "$package" 2>/dev/null)
+grep -q 'First RPM package' <<<"$changelog" || fail "no changelog"
+# The changelog names every program the package holds.
+for program in $programs; do
+  grep -qw -- "$program" <<<"$changelog" || fail "the changelog does not name $program"
+done
+# Folders the package owns: its own two; the others belong to the system's
+# packages (filesystem, hicolor-icon-theme, man-db and the like).
+rpm -qlp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$package" 2>/dev/null | awk '$1 ~ /^d/ { print $2 }' |
+  sort >"$out_dir/rpm-folders"
+printf '%s\n' /usr/share/doc/talvenor /usr/share/talvenor >"$out_dir/own-folders"
+diff -u "$out_dir/own-folders" "$out_dir/rpm-folders" || fail "the RPM owns other folders than its own (+)"
 rpm -qp --licensefiles "$package" 2>/dev/null | grep -qx '/usr/share/doc/talvenor/copyright' ||
   fail "the copyright file is not marked as the licence"
 
@@ -69,7 +81,8 @@ else
 fi
 [ -f "$root/usr/share/doc/talvenor/copyright" ] || fail "not installed: /usr/share/doc/talvenor/copyright"
 
-# Every file of the Debian package, and nothing else (the database aside).
+# Every file of the Debian package, and nothing else (the database aside), but for
+# what only a Debian package holds: its changelog.Debian and the lintian override.
 deb_dir="$out_dir/deb"
 (cd "$build_dir" && cpack -G DEB -B "$deb_dir" >"$out_dir/cpack-deb.log" 2>&1) || {
   cat "$out_dir/cpack-deb.log" >&2
@@ -78,6 +91,10 @@ deb_dir="$out_dir/deb"
 debs=("$deb_dir"/*.deb)
 if [ ${#debs[@]} -eq 1 ]; then
   dpkg-deb -c "${debs[0]}" | awk '$1 !~ /^d/ { sub(/^\.\//, "/", $6); print $6 }' | sort >"$out_dir/deb-files"
+  for debian_only in /usr/share/doc/talvenor/changelog.Debian.gz /usr/share/lintian/overrides/talvenor; do
+    grep -qx "$debian_only" "$out_dir/deb-files" || fail "the Debian package lacks $debian_only"
+    sed -i "\|^$debian_only\$|d" "$out_dir/deb-files"
+  done
   (cd "$root" && find . -path ./var -prune -o ! -type d -print | sed 's|^\.||' | sort) >"$out_dir/rpm-files"
   diff -u "$out_dir/deb-files" "$out_dir/rpm-files" || fail "the RPM's files differ from the Debian package's (- deb, + rpm)"
 else
