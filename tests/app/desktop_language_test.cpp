@@ -57,6 +57,7 @@ std::vector<char> ReadBytes(const std::filesystem::path& path) {
 /// What the save dialog and the message box showed while a user asked for a request
 /// with the company missing first, then opened the save dialog and cancelled it.
 struct Shown {
+  QString fileDialogTitle;
   QString acceptButton;
   QString rejectButton;
   QString proposedName;
@@ -94,6 +95,7 @@ Shown ShowTheStandardDialogs() {
     WhenReady([&] {
       auto* files = VisibleTopLevel<QFileDialog>();
       if (!files) return false;
+      shown.fileDialogTitle = files->windowTitle();
       if (auto* buttons = files->findChild<QDialogButtonBox*>()) {
         for (QAbstractButton* button : buttons->buttons()) {
           const auto role = buttons->buttonRole(button);
@@ -124,7 +126,9 @@ TEST(GermanDesktop, QtsOwnDialogPartsAreGermanAndTheToolsTextsUnchanged) {
   if (!GermanLocaleInForce()) GTEST_SKIP() << "the de_DE.UTF-8 locale is not available here (LOCPATH)";
   const Shown shown = ShowTheStandardDialogs();
 
-  // Qt's catalogue for German is in force, and the save dialog's buttons use it.
+  // Qt's catalogue for German is in force, and the save dialog's title and buttons
+  // use it.
+  EXPECT_EQ(shown.fileDialogTitle.toStdString(), "Speichern unter");
   EXPECT_EQ(shown.acceptButton.toStdString(), "S&peichern");
   EXPECT_EQ(shown.rejectButton.toStdString(), "Abbrechen");
 

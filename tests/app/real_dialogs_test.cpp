@@ -106,6 +106,7 @@ Seen RequestThroughRealDialogs(const std::filesystem::path& folder, const char* 
       EXPECT_NE(name, nullptr);
       if (!name) return true;
       EXPECT_EQ(name->text(), QStringLiteral("ZEMRequest.qrx"));
+      EXPECT_EQ(files->windowTitle(), QStringLiteral("Save As"));
       EXPECT_EQ(files->directory().absolutePath(), QDir::homePath());
       EXPECT_TRUE(files->selectedNameFilter().startsWith(QStringLiteral("ZEM License Request (*.qrx)")));
       EXPECT_EQ(files->parentWidget(), dlg.GetSafeHwnd());

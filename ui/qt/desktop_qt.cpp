@@ -104,7 +104,9 @@ int SystemMessageBox(const MessageBoxRequest& request) {
 FileDialogAnswer SystemFileDialog(const FileDialogRequest& request) {
   KeepNoDialogState();
   QWidget* owner = request.owner ? request.owner->GetSafeHwnd() : nullptr;
-  SaveAsTypedDialog dialog(owner, request.save ? QStringLiteral("Save As") : QStringLiteral("Open"));
+  // The program gives the dialog no title, so Qt gives it its own for the mode, in
+  // the desktop's language as Windows does ("Save As", "Speichern unter").
+  SaveAsTypedDialog dialog(owner);
   // Qt's own dialog behaves the same on every desktop, where a desktop's dialog might not.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
