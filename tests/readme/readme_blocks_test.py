@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Runs the code blocks of README.md in order, as a new user would, in a fresh copy
+of the tree: each block in its own bash from the copy's top folder, with no display
+and a home folder of its own; a block fails on its first command that fails.
+
+Left out: the blocks for Windows (one that runs a .exe program or msiexec, or uses a
+Windows preset: they need Windows or the Windows build's own tests), and a block with
+the line
+
+    <!-- readme-test: skip (why) -->
+
+before it (blank lines between allowed); the reason is required and printed.
+
+Usage: readme_blocks_test.py SOURCE_DIR WORK_DIR
+Exit status: 0 when every block that runs worked, 1 when one failed or a marker is
+malformed, 77 (skipped) when SOURCE_DIR is not a git checkout."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+from dataclasses import dataclass
+
+from markdown_it import MarkdownIt
+
+SKIPPED = 77
+MARKER = re.compile(r"^<!--\s*readme-test:\s*(.*?)\s*-->\s*$", re.DOTALL)
+SKIP = re.compile(r"^skip\s*\((.*\S.*)\)$", re.DOTALL)
+WINDOWS = re.compile(r"(\S\.exe\b|\bmsiexec\b|--preset[ =]windows)", re.IGNORECASE)
+BLOCK_TIMEOUT = 1200  # seconds; the build block takes the longest
+
+
+@dataclass
+class Block:
+    line: int  # 1-based line of the block's first line in README.md
+    text: str
+    skip: str  # why the block is not run; empty when it runs
+
+
+def read_blocks(readme_path):
+    """The README's code blocks, indented and fenced ones, each with why it is left
+    out. Raises ValueError for a marker that is not one of the known forms."""
+    with open(readme_path, encoding="utf-8") as f:
+        tokens = MarkdownIt("commonmark").parse(f.read())
+    blocks = []
+    pending = ""  # the reason of the marker just before, if any
+    for token in tokens:
+        if token.type == "html_block":
+            found = MARKER.match(token.content.strip())
+            if found:
+                reason = SKIP.match(found.group(1))
+                if not reason:
+                    raise ValueError(
+                        f"README.md:{token.map[0] + 1}: a readme-test line reads"
+                        f" 'skip (why)', not '{found.group(1)}'")
+                pending = reason.group(1)
+                continue
+        if pending and token.type not in ("code_block", "fence"):
+            raise ValueError(f"README.md:{token.map[0] + 1 if token.map else '?'}: a readme-test line"
+                             " stands before something else than a code block")
+        if token.type in ("code_block", "fence") and token.map:
+            skip = pending
+            if not skip and WINDOWS.search(token.content):
+                skip = "a Windows block"
+            # A fenced block's content starts after its fence line.
+            first = token.map[0] + (2 if token.type == "fence" else 1)
+            blocks.append(Block(first, token.content, skip))
+        pending = ""
+    return blocks
+
+
+def fresh_copy(source, target):
+    """The tree as a clone of it would hold it: the files git tracks and the new ones
+    it does not ignore (so uncommitted edits count), nothing ignored (build/)."""
+    listed = subprocess.run(
+        ["git", "-C", source, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+        check=True, capture_output=True).stdout
+    names = sorted({n for n in listed.decode("utf-8", "surrogateescape").split("\0") if n})
+    for name in names:
+        src = os.path.join(source, name)
+        if not os.path.lexists(src):  # deleted, not yet committed
+            continue
+        dst = os.path.join(target, name)
+        os.makedirs(os.path.dirname(dst), exist_ok=True)
+        shutil.copy2(src, dst, follow_symlinks=False)
+
+
+def block_environment(work):
+    """The shell's environment: no display, a home and temporary folder of the test's
+    own; the build limited to the jobs the machine can spare."""
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"):
+        env.pop(name, None)
+    env["HOME"] = os.path.join(work, "home")
+    env["TMPDIR"] = os.path.join(work, "tmp")
+    env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", "3")
+    for folder in (env["HOME"], env["TMPDIR"]):
+        os.makedirs(folder, exist_ok=True)
+    return env
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    source, work = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    if subprocess.run(["git", "-C", source, "rev-parse", "--git-dir"], capture_output=True).returncode != 0:
+        print(f"{source} is not a git checkout: no fresh copy to make")
+        return SKIPPED
+    try:
+        blocks = read_blocks(os.path.join(source, "README.md"))
+    except ValueError as error:
+        print(error)
+        return 1
+
+    shutil.rmtree(work, ignore_errors=True)
+    clone = os.path.join(work, "clone")
+    os.makedirs(clone)
+    fresh_copy(source, clone)
+    env = block_environment(work)
+
+    ran = 0
+    for block in blocks:
+        if block.skip:
+            print(f"README.md:{block.line}: left out: {block.skip}")
+            continue
+        print(f"README.md:{block.line}: running\n{block.text}", flush=True)
+        try:
+            result = subprocess.run(["bash", "-e", "-o", "pipefail", "-c", block.text], cwd=clone, env=env,
+                                    stdin=subprocess.DEVNULL, timeout=BLOCK_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            print(f"README.md:{block.line}: FAILED: still running after {BLOCK_TIMEOUT} s")
+            return 1
+        if result.returncode != 0:
+            print(f"README.md:{block.line}: FAILED with status {result.returncode} (in {clone});"
+                  " a block that cannot run here takes <!-- readme-test: skip (why) --> before it")
+            return 1
+        ran += 1
+    if ran == 0:
+        print("no block of README.md ran")
+        return 1
+    print(f"{ran} blocks ran, {len(blocks) - ran} left out")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
