@@ -101,6 +101,10 @@ if(TALVENOR_BUILD_TESTS)
     # The metadata as built; the package test below validates the installed tree.
     add_test(NAME metainfo_valid COMMAND ${TALVENOR_APPSTREAMCLI} validate --no-net --explain ${TALVENOR_METAINFO})
   endif()
+  # The build tree installed into a prefix of its own, as `cmake --install` does for
+  # a user.
+  add_test(NAME install_tree
+    COMMAND bash ${_pkg_src}/check-install.sh ${CMAKE_BINARY_DIR} ${_pkg_out}/test-install)
   # Builds the package from this build tree and checks it; a package of a
   # sanitizer build is not one that ships, so that build leaves it out.
   if(NOT TALVENOR_SANITIZE)
