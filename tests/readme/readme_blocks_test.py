@@ -105,8 +105,11 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     source, work = os.path.abspath(argv[1]), os.path.abspath(argv[2])
-    if subprocess.run(["git", "-C", source, "rev-parse", "--git-dir"], capture_output=True).returncode != 0:
-        print(f"{source} is not a git checkout: no fresh copy to make")
+    checkout = subprocess.run(["git", "-C", source, "rev-parse", "--git-dir"], capture_output=True, text=True)
+    if checkout.returncode != 0:
+        # Also where git does not trust a checkout of another user's (safe.directory).
+        print(f"{source} is no git checkout git reads for this user, so no fresh copy to make:"
+              f" {checkout.stderr.strip()}")
         return SKIPPED
     try:
         blocks = read_blocks(os.path.join(source, "README.md"))
