@@ -47,6 +47,7 @@ if grep -E '^I: [^ ]+ hardening-' "$out_dir/lintian.log"; then
 fi
 echo "lintian -I:"
 cat "$out_dir/lintian.log"
+
 # The metadata as it lands on a user's machine, against the desktop entry and
 # icons installed beside it.
 root="$out_dir/root"
