@@ -31,7 +31,7 @@ status=$?
 [ "$(ls -A "$folder")" = "r.qrx" ] || fail "the folder holds $(ls -A "$folder")"
 "$wine_run" "$bin/talvenor-read.exe" --json "$folder/r.qrx" >"$work/read" 2>"$work/err"
 status=$?
-{ [ $status -eq 0 ] && grep -q '"Ann"' "$work/read"; } || fail "read back: status $status, $(cat "$work/err")"
+{ [ $status -eq 0 ] && grep -q '"Ann"' "$work/read"; } || fail "read back: status $status, $(cat "$work/err" "$work/read")"
 
 "$wine_run" "$bin/talvenor-request.exe" --name Ann --company Acme -o "$folder/new.qrx" >"$work/out" 2>"$work/err"
 status=$?
