@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "classlib/cmemfile.h"
+#include "classlib/file_name.h"
 #include "classlib/file_system.h"
 #include "classlib/program_dir.h"
 #include "classlib/small_file.h"
@@ -62,7 +63,9 @@ std::vector<BYTE> ParseRequestKey(std::string_view text, const std::string& sour
 }
 
 std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
-  const std::string name = path.string();
+  // The name in UTF-8 whatever the system's form (path.string() would use the ANSI
+  // code page on Windows).
+  const std::string name = EncodeFileName(FileSystemPath(path));
   CMemFile text;
   SmallFileOutcome outcome;
   if (!ReadSmallFile(FileSystemPath(path), kRequestKeyFileLimit, SmallFileKind::regularFile, text, outcome)) {

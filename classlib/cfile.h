@@ -84,17 +84,21 @@ class CFile : public CObject {
 /// change more than the contents or cannot be made although the old one may be
 /// written (a file with other hard links, a folder that takes no new files, a mode or
 /// an extended attribute that cannot be set), the target is written in place as a
-/// plain CFile would write it; a failure then leaves it cut. On Windows the target is
-/// held open for writing (others may only read it) from Open until the replace, so a
-/// file that another program holds without sharing fails at Open.
+/// plain CFile would write it; a failure then leaves it cut. On Windows a target that
+/// another program has open, whatever it shares, fails at Open; from there until the
+/// replace it is held open for writing (others may only read it), and a reader that
+/// still has it at the replace fails Close (sharingViolation) with the old file kept.
+/// A temporary name too long for MAX_PATH takes the \\?\ form, so targets of up to
+/// 259 characters are written; a \\?\ path itself is taken as it is.
 class CReplaceFile : public CFile {
  public:
   ~CReplaceFile() override;
   /// Opens for writing (flags must ask for modeWrite). Fails, like CFile::Open, for a
   /// missing folder, a new file in a folder that refuses it, a target that is a folder
   /// or may not be written, a chain of links that cannot or may not be followed
-  /// (accessDenied), a target open elsewhere on Windows (sharingViolation), and a path
-  /// of 260 characters or more.
+  /// (accessDenied), a path that names a folder by its form ("sub/", "sub\\", "C:":
+  /// badPath), a target open elsewhere on Windows (sharingViolation), and a path of 260
+  /// characters or more.
   BOOL Open(const CString& path, UINT flags, CFileException* error = nullptr) override;
   /// Flushes, closes and renames over the target. Any failure raises CFileException
   /// naming the target, and the temporary file is removed.

@@ -35,3 +35,9 @@ std::string EncodeFileName(const std::u16string& text) {
   }
   return out;
 }
+
+std::filesystem::path PathFromProgramText(std::string_view text) {
+  // The char8_t form is UTF-8 to std::filesystem everywhere: copied as it is where the
+  // system's paths are bytes, decoded where they are UTF-16.
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}

@@ -3,6 +3,7 @@
 // File names as bytes and as text, without losing a byte: a POSIX name is any bytes,
 // the class library's text is UTF-16.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -18,3 +19,8 @@ CString DecodeFileName(std::string_view bytes);
 /// back as its byte; any other lone surrogate becomes U+FFFD, as CString::ToUtf8
 /// gives it.
 std::string EncodeFileName(const std::u16string& text);
+
+/// A path given in the program's text (an option's value) as the system's path: on
+/// POSIX its bytes as they are, on Windows its UTF-8 decoded, as the entry point made
+/// it from the UTF-16 arguments (never read in the ANSI code page).
+std::filesystem::path PathFromProgramText(std::string_view text);

@@ -55,9 +55,9 @@ struct FileReplacement {
   /// The file that Commit replaces (on POSIX the end of a chain of links).
   std::string target;
   /// The old target, held open for writing (others may only read) from CreateTemporary
-  /// on (Windows), so that a file another program holds without sharing fails before
-  /// anything is written; the caller closes it before Commit. kNoFile where nothing
-  /// is held.
+  /// on (Windows), after a test that nobody else has it open, so that nobody writes it
+  /// before the replace; the caller closes it before Commit, which tests once more.
+  /// kNoFile where nothing is held.
   FileHandle held = kNoFile;
   /// Set by a failed CreateTemporary when the error number alone does not tell the
   /// cause (a target that names a folder by its form).

@@ -54,7 +54,17 @@ int FileErrorCause(int error) { return win32::FileErrorCause(static_cast<std::ui
 
 std::string FileErrorText(int error) { return CString(win32::ErrorText(static_cast<std::uint32_t>(error))).ToUtf8(); }
 
-std::u16string FullFilePath(const std::u16string& path) { return path.empty() ? path : win32::FullPathName(path); }
+namespace {
+
+// A path in the \\?\ form goes to the file system as it is: Windows neither completes
+// nor normalises it, and only the backslash separates its parts.
+bool IsVerbatim(const std::u16string& path) { return path.starts_with(u"\\\\?\\"); }
+
+}  // namespace
+
+std::u16string FullFilePath(const std::u16string& path) {
+  return path.empty() || IsVerbatim(path) ? path : win32::FullPathName(path);
+}
 
 namespace {
 
@@ -147,66 +157,108 @@ bool FileSystem::Close(FileHandle file, int& error) {
   return win32::CloseHandle(Handle(file), err) || Failed(err, error);
 }
 
+namespace {
+
+// The \\?\ form of a full folder path, which no MAX_PATH limits: a temporary name beside
+// a target of 258 or 259 characters is longer than that.
+std::u16string VerbatimFolder(const std::u16string& folder) {
+  if (IsVerbatim(folder) || folder.starts_with(u"\\\\.\\")) return folder;
+  if (folder.starts_with(u"\\\\")) return u"\\\\?\\UNC\\" + folder.substr(2);
+  return u"\\\\?\\" + folder;
+}
+
+// Opens the existing target for writing with no sharing at all and lets it go again:
+// this fails while any other program has it open, whatever that one shares.
+bool NobodyElseHolds(const std::u16string& target, std::uint32_t& err) {
+  const int file = win32::CreateFile(target, win32::kGenericWrite, 0, win32::kOpenExisting, false, err);
+  if (file == -1) return false;
+  std::uint32_t ignored = 0;
+  win32::CloseHandle(file, ignored);
+  return true;
+}
+
+}  // namespace
+
 bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& replacement, int& error) {
-  const auto separator = target.find_last_of(u"\\/");
-  if (separator == std::u16string::npos || separator + 1 == target.size()) {
-    return Failed(win32::kErrorFilenameExcedRange, error);
+  const auto separator = IsVerbatim(target) ? target.find_last_of(u'\\') : target.find_last_of(u"\\/");
+  if (separator == std::u16string::npos) return Failed(win32::kErrorInvalidName, error);
+  if (separator + 1 == target.size()) {
+    // "sub\" or the drive "C:": a folder by its form, whether or not it exists.
+    replacement.cause = CFileException::badPath;
+    return Failed(win32::kErrorDirectoryNotSupported, error);
   }
   const std::u16string folder = target.substr(0, separator + 1);
   // An existing target must be a file that may be written: the replace would
-  // otherwise overwrite a file that a plain open would have refused.
+  // otherwise overwrite a file that a plain open would have refused. A target that is
+  // neither there nor simply missing (a bad name, a missing folder) fails as its own
+  // open would.
   std::uint32_t err = 0;
   const win32::PathKind kind = win32::QueryPath(target, err);
-  if (kind.exists && (kind.folder || kind.readOnly)) return Failed(win32::kErrorAccessDenied, error);
-  // The target is opened for writing and held until the replace: a file that another
-  // program holds without sharing fails here, before anything is written, and nobody
-  // writes it meanwhile. Readers may still see the old contents until the replace.
+  if (!kind.exists && err != win32::kErrorFileNotFound) return Failed(err, error);
+  if (kind.folder) {
+    replacement.cause = CFileException::accessDenied;
+    return Failed(win32::kErrorDirectoryNotSupported, error);
+  }
+  if (kind.readOnly) return Failed(win32::kErrorAccessDenied, error);
+  // A target that another program has open, whatever it shares, fails here, before
+  // anything is written. Then it is held open for writing until the replace, so that
+  // nobody writes it meanwhile; readers may still see the old contents.
   int held = -1;
   if (kind.exists) {
+    if (!NobodyElseHolds(target, err)) return Failed(err, error);
     held = win32::CreateFile(target, win32::kGenericWrite, win32::kShareRead, win32::kOpenExisting, false, err);
     if (held == -1) return Failed(err, error);
   }
   const auto release = [&held] {
     std::uint32_t ignored = 0;
     if (held != -1) win32::CloseHandle(held, ignored);
+    held = -1;
   };
+  replacement.target = PackUnits(target);
   // A short name beside the target, so that the temporary path is at most a few
-  // characters longer than the folder.
+  // characters longer than the folder, in the \\?\ form where that is too long.
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char16_t suffix[13];
     const auto value = static_cast<unsigned>(random());
     for (int i = 0; i < 8; ++i) suffix[i] = u"0123456789abcdef"[(value >> (28 - 4 * i)) & 0xF];
     std::copy_n(u".tmp", 5, suffix + 8);
-    const std::u16string temp = folder + u"~tlv" + suffix;
-    if (temp.size() >= static_cast<size_t>(MAX_PATH)) {
-      release();
-      return Failed(win32::kErrorFilenameExcedRange, error);
-    }
+    std::u16string temp = folder + u"~tlv" + suffix;
+    if (temp.size() >= static_cast<size_t>(MAX_PATH)) temp = VerbatimFolder(folder) + u"~tlv" + suffix;
     const int file = win32::CreateFile(temp, win32::kGenericWrite, 0, win32::kCreateNew, false, err);
     if (file != -1) {
       replacement.file = file;
       replacement.temporary = PackUnits(temp);
-      replacement.target = PackUnits(target);
       if (held != -1) replacement.held = held;
       return true;
     }
-    if (err != win32::kErrorFileExists) {
-      release();
-      return Failed(err, error);
+    if (err == win32::kErrorFileExists) continue;
+    release();
+    // A folder that takes no new file still lets an existing file that may be written
+    // be written where it lies, as the plain open would write it: no sharing at all.
+    if (kind.exists && err == win32::kErrorAccessDenied) {
+      const int in = win32::CreateFile(target, win32::kGenericWrite, 0, win32::kCreateAlways, false, err);
+      if (in == -1) return Failed(err, error);
+      replacement.file = in;
+      return true;
     }
+    return Failed(err, error);
   }
   release();
   return Failed(win32::kErrorFileExists, error);
 }
 
 bool FileSystem::Commit(const FileReplacement& replacement, int& error) {
+  if (replacement.temporary.empty()) return true;
   const std::u16string temp = UnpackUnits(replacement.temporary);
   const std::u16string target = UnpackUnits(replacement.target);
   std::uint32_t err = 0;
   // ReplaceFileW keeps the old file's attributes and security; a new file is moved
   // into place, the move written through before it returns.
   if (win32::QueryPath(target, err).exists) {
+    // Once more, now that the hold is let go: a file another program opened meanwhile
+    // is not replaced under it.
+    if (!NobodyElseHolds(target, err)) return Failed(err, error);
     const std::u16string backup = temp.substr(0, temp.size() - 4) + u".old";
     if (!win32::ReplaceFile(target, temp, backup, err)) return Failed(err, error);
     win32::DeleteFile(backup, err);

@@ -13,14 +13,15 @@
 namespace win32 {
 
 static_assert(kGenericRead == GENERIC_READ && kGenericWrite == GENERIC_WRITE);
-static_assert(kShareRead == FILE_SHARE_READ && kShareWrite == FILE_SHARE_WRITE);
+static_assert(kShareRead == FILE_SHARE_READ && kShareWrite == FILE_SHARE_WRITE && kShareDelete == FILE_SHARE_DELETE);
 static_assert(kCreateNew == CREATE_NEW && kCreateAlways == CREATE_ALWAYS && kOpenExisting == OPEN_EXISTING &&
               kOpenAlways == OPEN_ALWAYS);
 static_assert(kFileBegin == FILE_BEGIN && kFileCurrent == FILE_CURRENT && kFileEnd == FILE_END);
 static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND && kErrorPathNotFound == ERROR_PATH_NOT_FOUND && kErrorAccessDenied == ERROR_ACCESS_DENIED &&
               kErrorFileExists == ERROR_FILE_EXISTS && kErrorFilenameExcedRange == ERROR_FILENAME_EXCED_RANGE &&
               kErrorBrokenPipe == ERROR_BROKEN_PIPE && kErrorInvalidHandle == ERROR_INVALID_HANDLE &&
-              kErrorHandleDiskFull == ERROR_HANDLE_DISK_FULL && kErrorIoDevice == ERROR_IO_DEVICE);
+              kErrorHandleDiskFull == ERROR_HANDLE_DISK_FULL && kErrorIoDevice == ERROR_IO_DEVICE &&
+              kErrorSharingViolation == ERROR_SHARING_VIOLATION && kErrorInvalidName == ERROR_INVALID_NAME);
 
 namespace {
 
@@ -147,6 +148,7 @@ std::u16string ErrorText(std::uint32_t error) {
   std::u16string out = n && text ? std::u16string(reinterpret_cast<const char16_t*>(text), n) : std::u16string();
   if (text) ::LocalFree(text);
   while (!out.empty() && (out.back() == u'\n' || out.back() == u'\r' || out.back() == u' ')) out.pop_back();
+  if (out.empty() && error == kErrorDirectoryNotSupported) out = u"An operation is not supported on a directory.";
   if (out.empty()) {
     const std::string number = "error " + std::to_string(error);
     out.assign(number.begin(), number.end());

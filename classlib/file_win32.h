@@ -17,6 +17,7 @@ inline constexpr std::uint32_t kGenericRead = 0x80000000u;
 inline constexpr std::uint32_t kGenericWrite = 0x40000000u;
 inline constexpr std::uint32_t kShareRead = 0x1;
 inline constexpr std::uint32_t kShareWrite = 0x2;
+inline constexpr std::uint32_t kShareDelete = 0x4;
 inline constexpr std::uint32_t kCreateNew = 1;
 inline constexpr std::uint32_t kCreateAlways = 2;
 inline constexpr std::uint32_t kOpenExisting = 3;
@@ -30,9 +31,13 @@ inline constexpr std::uint32_t kErrorFileNotFound = 2;
 inline constexpr std::uint32_t kErrorPathNotFound = 3;
 inline constexpr std::uint32_t kErrorAccessDenied = 5;
 inline constexpr std::uint32_t kErrorInvalidHandle = 6;
+inline constexpr std::uint32_t kErrorSharingViolation = 32;
 inline constexpr std::uint32_t kErrorHandleDiskFull = 39;
 inline constexpr std::uint32_t kErrorFileExists = 80;
+inline constexpr std::uint32_t kErrorInvalidName = 123;
 inline constexpr std::uint32_t kErrorFilenameExcedRange = 206;
+/// ERROR_DIRECTORY_NOT_SUPPORTED: what a target that names a folder is refused with.
+inline constexpr std::uint32_t kErrorDirectoryNotSupported = 336;
 inline constexpr std::uint32_t kErrorIoDevice = 1117;
 
 /// CreateFileW with FILE_ATTRIBUTE_NORMAL, no template, and security attributes
@@ -100,7 +105,8 @@ enum FileCause : int {
 };
 
 /// The system's description of a GetLastError value (FormatMessageW), without the
-/// trailing line end; "error N" when it has none.
+/// trailing line end; for the errors this side reports itself Windows' own text where
+/// the system has none (Wine lacks some), else "error N".
 std::u16string ErrorText(std::uint32_t error);
 
 /// The CFileException cause a GetLastError value maps to.

@@ -207,7 +207,7 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
 
   std::optional<RequestKey> key;
   try {
-    key = RequestKey::Load(*keyOption ? std::filesystem::path(keyFile) : DefaultRequestKeyPath());
+    key = RequestKey::Load(*keyOption ? PathFromProgramText(keyFile) : DefaultRequestKeyPath());
   } catch (const CException& e) {
     SayError(err, ExceptionText(e));
     return 2;

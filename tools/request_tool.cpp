@@ -20,6 +20,7 @@
 #include "classlib/exceptions.h"
 #include "classlib/file_system.h"
 #include "classlib/messagebox.h"
+#include "classlib/program_arguments.h"
 #include "machine/machine_tag.h"
 #include "machine/request_command.h"
 #include "tools/console_main.h"
@@ -174,19 +175,12 @@ int RunRequestTool(int argc, const char* const* argv, std::ostream& out, std::os
 }
 
 int RunRequestTool(int argc, const char16_t* const* argv, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> args;
-  std::vector<const char*> pointers;
-  for (int i = 0; i < argc; ++i) {
-    const CString arg(argv[i]);
-    args.push_back(arg.ToUtf8());
-    if (i > 0 && CString::FromUtf8(args.back()) != arg) {
-      Say(err, "argument " + std::to_string(i) +
-                   " is not valid UTF-16; it holds a lone surrogate, which the request could not keep as typed");
-      return 2;
-    }
+  ProgramArguments args(argc, argv);
+  if (args.Refused()) {
+    Say(err, LoneSurrogateText(args.Refused(), "the request could not keep as typed"));
+    return 2;
   }
-  for (const std::string& arg : args) pointers.push_back(arg.c_str());
-  return RunRequestTool(argc, pointers.data(), out, err);
+  return RunRequestTool(args.argc(), args.argv(), out, err);
 }
 
 namespace {

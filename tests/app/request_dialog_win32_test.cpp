@@ -20,6 +20,7 @@
 #include "classlib/cfile.h"
 #include "classlib/exceptions.h"
 #include "classlib/file_system.h"
+#include "classlib/file_win32.h"
 #include "machine/machine_tag.h"
 #include "ui/afxwin.h"
 #include "tests/app/win32_window_probe.h"
@@ -256,6 +257,36 @@ TEST_F(Win32RequestDialog, ATargetHeldOpenElsewhereShowsTheOpenFailure) {
   std::ifstream in(temp.path() / "ZEMRequest.qrx", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+}
+
+// The same for a holder that shares reading and writing, or deletion too: never a
+// stop box at the end, never its file replaced while it has it open.
+TEST_F(Win32RequestDialog, ATargetHeldWithSharingShowsTheOpenFailure) {
+  const CString path = temp.Path("ZEMRequest.qrx");
+  std::ofstream(temp.path() / "ZEMRequest.qrx", std::ios::binary) << "old";
+  for (const std::uint32_t share : {win32::kShareRead | win32::kShareWrite,
+                                    win32::kShareRead | win32::kShareWrite | win32::kShareDelete}) {
+    SCOPED_TRACE(testing::Message() << "holder shares " << share);
+    desktop.boxes.clear();
+    desktop.answers.push_back({true, path});
+    std::uint32_t err = 0;
+    const int holder = win32::CreateFile(path.str(), win32::kGenericRead, share, win32::kOpenExisting, false, err);
+    ASSERT_NE(holder, -1) << err;
+    ScriptedDlg dlg(TestKey(), [](ScriptedDlg& d) {
+      d.Fill(u"Ann", u"Acme");
+      d.Save();
+      EXPECT_FALSE(d.ended);
+    });
+    EXPECT_EQ(Run(dlg), IDCANCEL);
+    win32::CloseHandle(holder, err);
+    ASSERT_EQ(desktop.boxes.size(), 2u);
+    EXPECT_EQ(desktop.boxes[0].text, u"Could not open file.");
+    EXPECT_EQ(desktop.boxes[1].text, u"Error writing SoftKey request file.");
+    EXPECT_TRUE(desktop.openedFolders.empty());
+    std::ifstream in(temp.path() / "ZEMRequest.qrx", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+  }
 }
 
 TEST_F(Win32RequestDialog, StartUpProblemsShowOneMessageAndNoDialog) {

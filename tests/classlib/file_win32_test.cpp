@@ -7,6 +7,7 @@
 #include <string>
 
 #include "classlib/cfile.h"
+#include "classlib/file_win32.h"
 #include "classlib/program_dir.h"
 
 namespace fs = std::filesystem;
@@ -235,6 +236,136 @@ TEST_F(WinFile, ReplaceOfATargetInUseFailsAtTheOpen) {
     holder.Close();
     EXPECT_EQ(ReadAll(dir / "busy.qrx"), "old");
   }
+}
+
+// Whatever a holder shares, even deletion, its file is not replaced while it has it
+// open: the open fails as for a holder that shares nothing.
+TEST_F(WinFile, ReplaceOfATargetHeldWithSharingFailsAtTheOpen) {
+  WriteAll(dir / "busy.qrx", "old");
+  const std::u16string target = Path("busy.qrx").str();
+  struct Holder {
+    const char* what;
+    std::uint32_t access;
+    std::uint32_t share;
+  };
+  const Holder holders[] = {
+      {"reader sharing reading and writing", win32::kGenericRead, win32::kShareRead | win32::kShareWrite},
+      {"writer sharing reading and writing", win32::kGenericWrite, win32::kShareRead | win32::kShareWrite},
+      {"reader sharing everything", win32::kGenericRead, win32::kShareRead | win32::kShareWrite | win32::kShareDelete},
+      {"writer sharing everything", win32::kGenericWrite,
+       win32::kShareRead | win32::kShareWrite | win32::kShareDelete},
+  };
+  for (const Holder& h : holders) {
+    SCOPED_TRACE(h.what);
+    std::uint32_t err = 0;
+    const int holder = win32::CreateFile(target, h.access, h.share, win32::kOpenExisting, false, err);
+    ASSERT_NE(holder, -1) << err;
+    CReplaceFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(Path("busy.qrx"), kStoreFlags, &error));
+    EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
+    EXPECT_EQ(EntryCount(), 1u) << Entries();
+    win32::CloseHandle(holder, err);
+    EXPECT_EQ(ReadAll(dir / "busy.qrx"), "old");
+  }
+}
+
+// A reader may open the held target, but one that still has it at the replace keeps
+// its file: the close fails, the old file stays and the new one is dropped.
+TEST_F(WinFile, ReplaceLeavesATargetOpenedMeanwhile) {
+  WriteAll(dir / "busy.qrx", "old");
+  CReplaceFile file;
+  ASSERT_TRUE(file.Open(Path("busy.qrx"), kStoreFlags));
+  file.Write("new", 3);
+  std::uint32_t err = 0;
+  const int reader = win32::CreateFile(Path("busy.qrx").str(), win32::kGenericRead,
+                                       win32::kShareRead | win32::kShareWrite | win32::kShareDelete,
+                                       win32::kOpenExisting, false, err);
+  ASSERT_NE(reader, -1) << err;
+  try {
+    file.Close();
+    ADD_FAILURE() << "replaced while open elsewhere";
+  } catch (const CFileException& e) {
+    EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
+  }
+  win32::CloseHandle(reader, err);
+  EXPECT_EQ(ReadAll(dir / "busy.qrx"), "old");
+  EXPECT_EQ(EntryCount(), 1u) << Entries();
+}
+
+// Paths of 258 and 259 characters are allowed, also where the temporary name beside
+// the target is longer than its own name: new targets and replaced ones.
+TEST_F(WinFile, ReplaceWritesPathsUpTo259Characters) {
+  for (const int length : {258, 259}) {
+    for (const bool existing : {false, true}) {
+      SCOPED_TRACE(testing::Message() << length << (existing ? " replacing" : " new"));
+      const CString name = u"\\r.qrx";
+      const CString folder = Path(std::u16string(static_cast<size_t>(length - Path("").GetLength() - name.GetLength()), u'f'));
+      const CString target = folder + name;
+      ASSERT_EQ(target.GetLength(), length);
+      fs::create_directories(fs::path(folder.str()));
+      const fs::path onDisk = fs::path(target.str());
+      if (existing) WriteAll(onDisk, "old");
+      CReplaceFile file;
+      CFileException error;
+      ASSERT_TRUE(file.Open(target, kStoreFlags, &error)) << error.m_lOsError;
+      file.Write("new", 3);
+      file.Close();
+      EXPECT_EQ(ReadAll(onDisk), "new");
+      EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(folder.str())), {}), 1);
+      fs::remove_all(fs::path(folder.str()));
+    }
+  }
+}
+
+// A \\?\ path reaches the system as it is, never completed or normalised: a ".." or
+// a forward slash in it is part of a name, which Windows refuses.
+TEST_F(WinFile, VerbatimPathsAreTakenAsTheyAre) {
+  fs::create_directories(dir / "sub");
+  const CString verbatim = CString(u"\\\\?\\") + Path("");
+  CReplaceFile file;
+  ASSERT_TRUE(file.Open(verbatim + u"r.qrx", kStoreFlags));
+  EXPECT_EQ(file.GetFilePath(), verbatim + u"r.qrx");
+  file.Write("new", 3);
+  file.Close();
+  EXPECT_EQ(ReadAll(dir / "r.qrx"), "new");
+  for (const char16_t* name : {u"sub\\..\\s.qrx", u"sub/s.qrx"}) {
+    SCOPED_TRACE(CString(name).ToUtf8());
+    CReplaceFile refused;
+    EXPECT_FALSE(refused.Open(verbatim + name, kStoreFlags));
+    CFile plain;
+    EXPECT_FALSE(plain.Open(verbatim + name, kStoreFlags));
+  }
+  EXPECT_FALSE(fs::exists(dir / "s.qrx"));
+  EXPECT_TRUE(fs::is_empty(dir / "sub"));
+  EXPECT_EQ(EntryCount(), 2u) << Entries();
+}
+
+// A target that is a folder, by its form ("sub\\", the drive "C:") or as it is, is
+// refused with a reason that says so.
+TEST_F(WinFile, FolderTargetsAreRefusedAsFolders) {
+  fs::create_directories(dir / "sub");
+  const struct {
+    CString path;
+    int cause;
+  } cases[] = {
+      {Path("sub") + u"\\", CFileException::badPath},
+      {Path("missing") + u"\\", CFileException::badPath},
+      {CString(u"C:"), 0},  // the folder that is current on C:, its root where none is
+      {Path("sub"), CFileException::accessDenied},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.ToUtf8());
+    CReplaceFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(c.path, kStoreFlags, &error));
+    if (c.cause) {
+      EXPECT_EQ(error.m_cause, c.cause);
+    }
+    EXPECT_EQ(FileErrorText(error.m_lOsError), "An operation is not supported on a directory.");
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "sub"));
+  EXPECT_EQ(EntryCount(), 1u) << Entries();
 }
 
 // From the open to the replace nobody else may write the target, while readers still
