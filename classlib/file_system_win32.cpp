@@ -44,6 +44,11 @@ FileHandle StandardInputFile() {
   return in == -1 ? kNoFile : in;
 }
 
+FileHandle StandardOutputFile() {
+  const int out = win32::StandardOutput();
+  return out == -1 ? kNoFile : out;
+}
+
 std::u16string FileSystemPath(const std::filesystem::path& path) { return path.u16string(); }
 
 bool IsMissingFileError(int error) {
