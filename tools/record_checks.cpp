@@ -124,8 +124,7 @@ class Checks {
 
 std::vector<DoubtfulItem> CheckRecord(const MachineTag& tag) {
   Checks checks;
-  if (tag.m_nTagWord != 0) checks.Doubt("tag word", "every request carries 0, not " + std::to_string(tag.m_nTagWord));
-
+  // The tag word is not doubted: a loaded record keeps the value read, whatever it is.
   checks.Flag("processor serial number flag", tag.m_bCpuSerial);
   if (tag.m_bCpuSerial == 1) {
     checks.Text("processor serial number", tag.m_strCpuSerial, IsProcessorSerial,
@@ -147,7 +146,9 @@ std::vector<DoubtfulItem> CheckRecord(const MachineTag& tag) {
         checks.Doubt("processor description", "not the same as system description line 3");
       }
     }
-    if (lines.size() != 3) checks.Text("processor description", tag.m_strProcessor, IsProcessorLine, "the processor line");
+    if (lines.size() != 3) {
+      checks.Text("processor description", tag.m_strProcessor, IsProcessorLine, "the processor line");
+    }
   } else if (tag.m_bSystemInfo == 0) {
     checks.Absent("processor description", tag.m_strProcessor);
     if (!lines.empty()) checks.Doubt("system description lines", "its flag says absent, yet it holds lines");

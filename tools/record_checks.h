@@ -18,7 +18,7 @@ struct DoubtfulItem {
 };
 
 /// Checks a loaded record against what the request tool writes, on either platform:
-/// the tag word 0; each flag 0 or 1; an absent item (flag 0) with no text; the
+/// each flag 0 or 1; an absent item (flag 0) with no text; the
 /// processor serial number three signed 32-bit decimals joined by hyphens; the
 /// adapter address six pairs of upper-case hexadecimal digits joined by hyphens; the
 /// volume serial number a nonzero signed 32-bit decimal; the system description the
