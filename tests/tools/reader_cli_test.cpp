@@ -207,7 +207,18 @@ class ReaderCli : public ::testing::Test {
     }
     outcome.err = ReadAll(errPath);
     fs::remove(errPath);
+    if (std::find(args.begin(), args.end(), "--json") != args.end()) m_json += outcome.out;
     return outcome;
+  }
+
+  // Every JSON line the reader printed in the test holds to the shipped schema.
+  void TearDown() override {
+    if (m_json.empty()) return;
+    const fs::path lines = m_dir / ".json-lines";
+    std::ofstream(lines, std::ios::binary) << m_json;
+    const std::string command = std::string(TALVENOR_PYTHON) + " " + TALVENOR_JSON_CHECK + " " +
+                                TALVENOR_JSON_SCHEMA + " '" + lines.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "JSON output not as the schema says:\n" << m_json;
   }
 
   std::string WriteRequest(const char* name, const MachineTag& tag, const fs::path& key = {}) {
@@ -240,6 +251,7 @@ class ReaderCli : public ::testing::Test {
 
   testsupport::TempFolder m_temp{"read-test"};
   const fs::path m_dir = m_temp.path();
+  std::string m_json;
 };
 
 TEST_F(ReaderCli, RequestReadsBackAsTheRecordInBothForms) {
@@ -673,7 +685,7 @@ TEST_F(ReaderCli, NamesThatAreNotUtf8StayApart) {
   const auto listed = Lines(listing.out);
   ASSERT_EQ(listed.size(), 39u) << listing.out;
   EXPECT_EQ(listed[0], "file: \"" + dir + "/r\\udcff.qrx\"");
-  EXPECT_EQ(listed[19], "file: \"" + dir + "/r\\udcfe.qrx\"");
+  EXPECT_EQ(listed[20], "file: \"" + dir + "/r\\udcfe.qrx\"");
 }
 
 // The format has no checksum: a damaged request or one read with another key is told
