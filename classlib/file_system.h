@@ -117,6 +117,10 @@ class OwnedFile {
 /// The process's standard input (descriptor 0, GetStdHandle), or kNoFile where it has
 /// none; never to be closed by the caller.
 FileHandle StandardInputFile();
+/// True where a backslash separates folders (Windows), false where it is a character
+/// a file name may hold (POSIX).
+bool BackslashSeparatesFolders();
+
 /// The process's standard output (descriptor 1, GetStdHandle), or kNoFile where it
 /// has none; never to be closed by the caller.
 FileHandle StandardOutputFile();

@@ -35,6 +35,8 @@ FileHandle StandardInputFile() { return STDIN_FILENO; }
 
 FileHandle StandardOutputFile() { return STDOUT_FILENO; }
 
+bool BackslashSeparatesFolders() { return false; }
+
 bool IsMissingFileError(int error) { return error == ENOENT; }
 
 std::u16string FileSystemPath(const std::filesystem::path& path) { return DecodeFileName(path.native()).str(); }

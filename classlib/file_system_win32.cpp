@@ -44,6 +44,8 @@ FileHandle StandardInputFile() {
   return in == -1 ? kNoFile : in;
 }
 
+bool BackslashSeparatesFolders() { return true; }
+
 FileHandle StandardOutputFile() {
   const int out = win32::StandardOutput();
   return out == -1 ? kNoFile : out;

@@ -2,6 +2,7 @@
 
 #include "classlib/cstring.h"
 #include "classlib/file_name.h"
+#include "classlib/file_system.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ bool EscapedIn(JsonEscape mode, char16_t u) {
 
 void AppendJsonEscaped(std::string& out, std::u16string_view units, JsonEscape mode) {
   static constexpr char kHex[] = "0123456789abcdef";
+  static const bool backslashSeparates = BackslashSeparatesFolders();
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char16_t u = units[i];
     if (IsHigh(u) && i + 1 < units.size() && IsLow(units[i + 1])) {
@@ -49,7 +51,7 @@ void AppendJsonEscaped(std::string& out, std::u16string_view units, JsonEscape m
         continue;
       }
     }
-    if (mode == JsonEscape::terminal && u == u'\\') {
+    if (mode == JsonEscape::terminal && u == u'\\' && !backslashSeparates) {
       // So that a name holding "\udcff" never reads like one holding the byte FF.
       out += "\\\\";
       continue;

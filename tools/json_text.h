@@ -14,8 +14,9 @@ enum class JsonEscape {
   string,
   /// A line on standard error or a path in a message: every control below U+0020,
   /// DEL, the C1 and the bidirectional controls as \uXXXX (\u000a for a line end,
-  /// too), so that nothing steers the terminal, and a backslash as \\, so that no
-  /// text reads like an escape; quotes and the separators stay as they are.
+  /// too), so that nothing steers the terminal, and, where a file name may hold one
+  /// (POSIX), a backslash as \\, so that no name reads like an escape; quotes, the
+  /// separators and Windows' folder separator stay as they are.
   terminal,
 };
 

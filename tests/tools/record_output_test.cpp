@@ -1,6 +1,7 @@
 #include "tools/record_output.h"
 
 #include "classlib/file_name.h"
+#include "classlib/file_system.h"
 #include "tools/json_text.h"
 
 #include <gtest/gtest.h>
@@ -56,8 +57,9 @@ TEST(AppendJsonEscaped, TerminalLinesEscapeOnlyWhatSteersTheTerminal) {
       {"controls, a line end among them", Units({0x1B, u'[', u'2', u'J', u'\n', u'\t', 0}),
        R"(\u001b[2J\u000a\u0009\u0000)"},
       {"DEL and C1", Units({0x7F, 0x80, 0x9B, 0x9F}), R"(\u007f\u0080\u009b\u009f)"},
-      {"quotes stay, backslashes are escaped", Widen("say \"\\\""), "say \"\\\\\""},
-      {"a backslash before u", Widen("r\\udcff.qrx"), R"(r\\udcff.qrx)"},
+      {"quotes stay", Widen("say \"\""), "say \"\""},
+      {"a backslash, escaped where names may hold one", Widen("r\\udcff.qrx"),
+       BackslashSeparatesFolders() ? R"(r\udcff.qrx)" : R"(r\\udcff.qrx)"},
       {"bidirectional controls", Units({u'a', 0x202E, 0x2067, u'b'}), R"(a\u202e\u2067b)"},
       {"separators and no-break space stay", Units({0x2028, 0x2029, 0xA0}), "\xE2\x80\xA8\xE2\x80\xA9\xC2\xA0"},
       {"a pair and lone surrogates", Units({0xD83D, 0xDE00, 0xDCFF, 0xD800}), "\xF0\x9F\x98\x80\\udcff\\ud800"},

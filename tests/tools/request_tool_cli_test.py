@@ -173,7 +173,9 @@ with tempfile.TemporaryDirectory() as work:
     check(status == 0 and err == "" and len(lines) == 1, f"--json: {status}, {out!r}, {err!r}")
     if status == 0 and len(lines) == 1:
         record = json.loads(lines[0])
-        check(os.path.samefile(record["file"], written), f"--json names {record['file']!r}")
+        # Under Wine the path is the Windows one (Z:\...).
+        names = record["file"].endswith(("/j.qrx", "\\j.qrx")) and (emulator or os.path.samefile(record["file"], written))
+        check(names, f"--json names {record['file']!r}")
         check(record == read(written) | {"file": record["file"]}, f"--json {record} is not what the reader shows")
 
     # -o -: the request's bytes alone on standard output.
