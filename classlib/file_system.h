@@ -117,6 +117,13 @@ class OwnedFile {
 /// The process's standard input (descriptor 0, GetStdHandle), or kNoFile where it has
 /// none; never to be closed by the caller.
 FileHandle StandardInputFile();
+/// True where a backslash separates folders (Windows), false where it is a character
+/// a file name may hold (POSIX).
+bool BackslashSeparatesFolders();
+
+/// The process's standard output (descriptor 1, GetStdHandle), or kNoFile where it
+/// has none; never to be closed by the caller.
+FileHandle StandardOutputFile();
 
 /// path in the seam's form: on POSIX its bytes decoded by DecodeFileName
 /// (file_name.h), which the seam turns back into the same bytes; on Windows its UTF-16.

@@ -33,6 +33,10 @@ const int kEndOfPipe = -1;  // a POSIX read ends a pipe with 0 bytes
 
 FileHandle StandardInputFile() { return STDIN_FILENO; }
 
+FileHandle StandardOutputFile() { return STDOUT_FILENO; }
+
+bool BackslashSeparatesFolders() { return false; }
+
 bool IsMissingFileError(int error) { return error == ENOENT; }
 
 std::u16string FileSystemPath(const std::filesystem::path& path) { return DecodeFileName(path.native()).str(); }

@@ -44,6 +44,13 @@ FileHandle StandardInputFile() {
   return in == -1 ? kNoFile : in;
 }
 
+bool BackslashSeparatesFolders() { return true; }
+
+FileHandle StandardOutputFile() {
+  const int out = win32::StandardOutput();
+  return out == -1 ? kNoFile : out;
+}
+
 std::u16string FileSystemPath(const std::filesystem::path& path) { return path.u16string(); }
 
 bool IsMissingFileError(int error) {

@@ -90,6 +90,11 @@ int StandardInput() {
   return in == INVALID_HANDLE_VALUE || in == nullptr ? -1 : HandleToLong(in);
 }
 
+int StandardOutput() {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  return out == INVALID_HANDLE_VALUE || out == nullptr ? -1 : HandleToLong(out);
+}
+
 bool IsDiskFile(int file) { return ::GetFileType(ToHandle(file)) == FILE_TYPE_DISK; }
 
 bool IsPipe(int file) { return ::GetFileType(ToHandle(file)) == FILE_TYPE_PIPE; }

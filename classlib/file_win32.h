@@ -55,6 +55,8 @@ bool CloseHandle(int file, std::uint32_t& error);
 /// The process's standard input (GetStdHandle); -1 when it has none. Not to be
 /// closed by the caller.
 int StandardInput();
+/// The process's standard output (GetStdHandle); -1 when it has none.
+int StandardOutput();
 /// True for a handle on a disk file (GetFileType), whose size means something.
 bool IsDiskFile(int file);
 /// True for a handle on a pipe (GetFileType), named or anonymous.

@@ -57,34 +57,23 @@ configure_file(${_pkg_src}/lintian-overrides
 configure_file(${_pkg_src}/cpack-generators.cmake.in ${_pkg_out}/cpack-generators.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${_pkg_out}/cpack-generators.cmake)
 
-# The pages of the reader and of talvenor-request come from their own --help and
-# --version, so they cannot fall out of step with the options; the include files add
-# what --help does not say.
-find_program(TALVENOR_HELP2MAN help2man REQUIRED)
-add_custom_command(OUTPUT ${_pkg_out}/talvenor-read.1
-  COMMAND ${TALVENOR_HELP2MAN} --no-info --section=1 --include=${_pkg_src}/talvenor-read.h2m
-          --output=${_pkg_out}/talvenor-read.1 $<TARGET_FILE:talvenor-read>
-  DEPENDS talvenor-read ${_pkg_src}/talvenor-read.h2m
-  VERBATIM)
-_talvenor_gzip(${_pkg_out}/talvenor-read.1 ${_pkg_out}/talvenor-read.1.gz)
-list(APPEND _pkg_files ${_pkg_out}/talvenor-read.1.gz)
-install(FILES ${_pkg_out}/talvenor-read.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
-add_custom_command(OUTPUT ${_pkg_out}/talvenor-request.1
-  COMMAND ${TALVENOR_HELP2MAN} --no-info --section=1 --include=${_pkg_src}/talvenor-request.h2m
-          --output=${_pkg_out}/talvenor-request.1 $<TARGET_FILE:talvenor-request>
-  DEPENDS talvenor-request ${_pkg_src}/talvenor-request.h2m
-  VERBATIM)
-_talvenor_gzip(${_pkg_out}/talvenor-request.1 ${_pkg_out}/talvenor-request.1.gz)
-list(APPEND _pkg_files ${_pkg_out}/talvenor-request.1.gz)
-install(FILES ${_pkg_out}/talvenor-request.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages are written by hand, as manual pages are; their date is the
+# build's (SOURCE_DATE_EPOCH where it is set, so that a rebuild gives the same bytes).
+string(TIMESTAMP TALVENOR_MAN_DATE "%Y-%m-%d" UTC)
+set(_man_pages talvenor-read talvenor-request)
+if(TALVENOR_BUILD_UI)
+  list(APPEND _man_pages talvenor)
+endif()
+set(_man_built)
+foreach(_page IN LISTS _man_pages)
+  configure_file(${_pkg_src}/${_page}.1.in ${_pkg_out}/${_page}.1 @ONLY)
+  _talvenor_gzip(${_pkg_out}/${_page}.1 ${_pkg_out}/${_page}.1.gz)
+  list(APPEND _pkg_files ${_pkg_out}/${_page}.1.gz)
+  list(APPEND _man_built ${_pkg_out}/${_page}.1)
+  install(FILES ${_pkg_out}/${_page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 
 if(TALVENOR_BUILD_UI)
-  configure_file(${_pkg_src}/talvenor.1.in ${_pkg_out}/talvenor.1 @ONLY)
-  _talvenor_gzip(${_pkg_out}/talvenor.1 ${_pkg_out}/talvenor.1.gz)
-  list(APPEND _pkg_files ${_pkg_out}/talvenor.1.gz)
-  install(FILES ${_pkg_out}/talvenor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
   string(REPLACE "." "-" TALVENOR_RELEASE_DATE "${TALVENOR_VERSION_TEXT}")
   set(TALVENOR_METAINFO ${_pkg_out}/${TALVENOR_APPSTREAM_ID}.metainfo.xml)
   configure_file(${_pkg_src}/talvenor.metainfo.xml.in ${TALVENOR_METAINFO} @ONLY)
@@ -94,6 +83,11 @@ endif()
 add_custom_target(talvenor_package_files ALL DEPENDS ${_pkg_files})
 
 if(TALVENOR_BUILD_TESTS)
+  # mandoc's lint says nothing about any page, style notes included.
+  find_program(TALVENOR_MANDOC mandoc REQUIRED)
+  add_test(NAME manual_pages_lint
+    COMMAND sh -c "out=$(\"$0\" -T lint -W all \"$@\" 2>&1); printf '%s' \"$out\"; test -z \"$out\""
+            ${TALVENOR_MANDOC} ${_man_built})
   find_program(TALVENOR_APPSTREAMCLI appstreamcli)
   find_program(TALVENOR_LINTIAN lintian)
   find_program(TALVENOR_HARDENING_CHECK hardening-check)

@@ -1,6 +1,8 @@
 #include "tools/json_text.h"
 
 #include "classlib/cstring.h"
+#include "classlib/file_name.h"
+#include "classlib/file_system.h"
 
 namespace {
 
@@ -21,16 +23,21 @@ const char* ShortEscape(char16_t u) {
   }
 }
 
+// The bidirectional embeddings, overrides and isolates, with which a text can show
+// its characters in another order than they are stored.
+bool IsBidiControl(char16_t u) { return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069); }
+
 bool EscapedIn(JsonEscape mode, char16_t u) {
-  const bool c1 = u >= 0x80 && u <= 0x9F;
-  if (mode == JsonEscape::terminal) return u < 0x20 || u == 0x7F || c1;
-  return u < 0x20 || c1 || u == 0x2028 || u == 0x2029;
+  const bool control = u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F) || IsBidiControl(u);
+  if (mode == JsonEscape::terminal) return control;
+  return control || u == 0x2028 || u == 0x2029;
 }
 
 }  // namespace
 
 void AppendJsonEscaped(std::string& out, std::u16string_view units, JsonEscape mode) {
   static constexpr char kHex[] = "0123456789abcdef";
+  static const bool backslashSeparates = BackslashSeparatesFolders();
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char16_t u = units[i];
     if (IsHigh(u) && i + 1 < units.size() && IsLow(units[i + 1])) {
@@ -44,6 +51,11 @@ void AppendJsonEscaped(std::string& out, std::u16string_view units, JsonEscape m
         continue;
       }
     }
+    if (mode == JsonEscape::terminal && u == u'\\' && !backslashSeparates) {
+      // So that a name holding "\udcff" never reads like one holding the byte FF.
+      out += "\\\\";
+      continue;
+    }
     if (IsHigh(u) || IsLow(u) || EscapedIn(mode, u)) {
       out += "\\u";
       for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
@@ -51,4 +63,10 @@ void AppendJsonEscaped(std::string& out, std::u16string_view units, JsonEscape m
     }
     AppendUtf8(out, u);
   }
+}
+
+std::string TerminalText(std::string_view bytes) {
+  std::string out;
+  AppendJsonEscaped(out, DecodeFileName(bytes).str(), JsonEscape::terminal);
+  return out;
 }

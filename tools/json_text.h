@@ -7,13 +7,16 @@
 
 enum class JsonEscape {
   /// The inside of a JSON string literal: '"' and '\' escaped, \b \f \n \r \t by
-  /// their short forms, the other controls below U+0020, the C1 controls
-  /// (U+0080..U+009F) and the line and paragraph separators (U+2028, U+2029) as
-  /// \uXXXX, so that no line splits and no terminal obeys the text. DEL stays as it is.
+  /// their short forms, the other controls below U+0020, DEL, the C1 controls
+  /// (U+0080..U+009F), the bidirectional controls (U+202A..U+202E, U+2066..U+2069)
+  /// and the line and paragraph separators (U+2028, U+2029) as \uXXXX, so that no
+  /// line splits, no text shows in another order and no terminal obeys the text.
   string,
-  /// A line on standard error: every control below U+0020, DEL and the C1 controls
-  /// as \uXXXX (\u000a for a line end, too), so that nothing steers the terminal;
-  /// quotes, backslashes and the separators stay as they are.
+  /// A line on standard error or a path in a message: every control below U+0020,
+  /// DEL, the C1 and the bidirectional controls as \uXXXX (\u000a for a line end,
+  /// too), so that nothing steers the terminal, and, where a file name may hold one
+  /// (POSIX), a backslash as \\, so that no name reads like an escape; quotes, the
+  /// separators and Windows' folder separator stay as they are.
   terminal,
 };
 
@@ -21,3 +24,7 @@ enum class JsonEscape {
 /// the UTF-8 of their character; a lone surrogate becomes \uXXXX, so that no code
 /// unit is lost. Escapes use lower-case hexadecimal digits.
 void AppendJsonEscaped(std::string& out, std::u16string_view units, JsonEscape mode);
+
+/// A line for standard error from bytes: DecodeFileName of them (each byte outside
+/// UTF-8 as \udcXX) escaped for the terminal, as AppendJsonEscaped's terminal mode.
+std::string TerminalText(std::string_view bytes);

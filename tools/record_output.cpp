@@ -44,7 +44,8 @@ void WriteQuoted(std::ostream& out, const CString& value) {
 }
 
 void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string* file,
-                     const std::vector<MissingItem>* missing, const AdapterChoice* adapter) {
+                     const std::vector<MissingItem>* missing, const AdapterChoice* adapter,
+                     const std::vector<DoubtfulItem>* doubtful) {
   // Compact: no space after ':' or ','; keys in this order.
   auto quote = [&](const CString& text) { WriteQuoted(out, text); };
   out << "{\"file\":";
@@ -78,16 +79,16 @@ void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string
     if (adapter->chosen.empty()) {
       out << "null";
     } else {
-      quote(CString::FromUtf8(adapter->chosen));
+      quote(DecodeFileName(adapter->chosen));
     }
     out << ",\"reason\":";
-    quote(CString::FromUtf8(adapter->reason));
+    quote(DecodeFileName(adapter->reason));
     out << ",\"passed_over\":[";
     for (size_t i = 0; i < adapter->passedOver.size(); ++i) {
       out << (i ? "," : "") << "{\"name\":";
-      quote(CString::FromUtf8(adapter->passedOver[i].name));
+      quote(DecodeFileName(adapter->passedOver[i].name));
       out << ",\"reason\":";
-      quote(CString::FromUtf8(adapter->passedOver[i].reason));
+      quote(DecodeFileName(adapter->passedOver[i].reason));
       out << '}';
     }
     out << "]}";
@@ -99,6 +100,17 @@ void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string
       quote(CString::FromUtf8((*missing)[i].item));
       out << ",\"reason\":";
       quote((*missing)[i].reason);
+      out << '}';
+    }
+    out << ']';
+  }
+  if (doubtful) {
+    out << ",\"doubtful\":[";
+    for (size_t i = 0; i < doubtful->size(); ++i) {
+      out << (i ? "," : "") << "{\"item\":";
+      quote(CString::FromUtf8((*doubtful)[i].item));
+      out << ",\"reason\":";
+      quote(CString::FromUtf8((*doubtful)[i].reason));
       out << '}';
     }
     out << ']';
@@ -124,7 +136,8 @@ std::string ErrorJson(const std::string& file, const std::string& reason) {
 }
 
 void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::string* file,
-                        const std::vector<MissingItem>* missing, const AdapterChoice* adapter) {
+                        const std::vector<MissingItem>* missing, const AdapterChoice* adapter,
+                        const std::vector<DoubtfulItem>* doubtful) {
   auto line = [&](const char* label, const auto& value) { out << label << ": " << value << '\n'; };
   auto quoted = [&](const char* label, const CString& value) {
     out << label << ": ";
@@ -157,12 +170,17 @@ void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::str
     if (adapter->chosen.empty()) {
       line("adapter", "(none)");
     } else {
-      quoted("adapter", CString::FromUtf8(adapter->chosen + ", " + adapter->reason));
+      quoted("adapter", DecodeFileName(adapter->chosen + ", " + adapter->reason));
     }
-    for (const auto& passed : adapter->passedOver) quoted("passed over", CString::FromUtf8(passed.name + ": " + passed.reason));
+    for (const auto& passed : adapter->passedOver) quoted("passed over", DecodeFileName(passed.name + ": " + passed.reason));
   }
   if (missing) {
     for (const MissingItem& item : *missing) quoted(("missing " + item.item).c_str(), item.reason);
+  }
+  if (doubtful) {
+    for (const DoubtfulItem& item : *doubtful) {
+      quoted(("doubtful " + item.item).c_str(), CString::FromUtf8(item.reason));
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include "classlib/platform.h"
 #include "machine/machine_tag.h"
 #include "machine/probes.h"
+#include "tools/record_checks.h"
 
 /// The text as a JSON string literal, quotes included (AppendJsonEscaped's string
 /// form).
@@ -23,10 +24,13 @@ void WriteQuoted(std::ostream& out, const CString& text);
 /// however many lines the record holds.
 /// With adapter given, a member "adapter" follows the items: {"name":.. (null when
 /// none qualifies),"reason":..,"passed_over":[{"name":..,"reason":..}]}.
-/// With missing given, a last member "missing" lists them: [{"item":..,"reason":..}].
+/// With missing given, a member "missing" lists them: [{"item":..,"reason":..}].
+/// With doubtful given (CheckRecord), a last member "doubtful" lists them, also when
+/// there are none: [{"item":..,"reason":..}].
 void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string* file,
                      const std::vector<MissingItem>* missing = nullptr,
-                     const AdapterChoice* adapter = nullptr);
+                     const AdapterChoice* adapter = nullptr,
+                     const std::vector<DoubtfulItem>* doubtful = nullptr);
 std::string RecordJson(const MachineTag& tag, const std::string* file);
 
 /// {"file": file, "error": reason} on one line.
@@ -38,8 +42,10 @@ std::string ErrorJson(const std::string& file, const std::string& reason);
 /// With adapter given, the items are followed by a line "adapter: NAME, REASON" (or
 /// "adapter: (none)") and a line "passed over: NAME: REASON" for each other link,
 /// the texts quoted. With missing given, a line "missing ITEM: REASON" follows for
-/// each, the reason quoted.
+/// each, the reason quoted. With doubtful given, a line "doubtful ITEM: REASON"
+/// follows for each, the reason quoted.
 void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::string* file,
                         const std::vector<MissingItem>* missing = nullptr,
-                        const AdapterChoice* adapter = nullptr);
+                        const AdapterChoice* adapter = nullptr,
+                        const std::vector<DoubtfulItem>* doubtful = nullptr);
 std::string RecordListing(const MachineTag& tag, const std::string* file);

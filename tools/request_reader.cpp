@@ -19,9 +19,11 @@
 #include "classlib/platform.h"
 #include "classlib/file_name.h"
 #include "talvenor_version.h"
+#include "tools/command_line.h"
 #include "tools/console_main.h"
 #include "tools/heap_budget.h"
 #include "tools/json_text.h"
+#include "tools/record_checks.h"
 #include "tools/record_output.h"
 #include "tools/request_file.h"
 
@@ -29,9 +31,11 @@ namespace {
 
 constexpr const char* kProgram = "talvenor-read";
 
+// A message keeps the bytes of the file names in it (EncodeFileName), so that the
+// lines and error objects show them as \udcXX, as the listing does.
 std::string ExceptionText(const CException& e) {
   CString msg;
-  return e.GetErrorMessage(msg) ? msg.ToUtf8() : std::string("unknown error");
+  return e.GetErrorMessage(msg) ? EncodeFileName(msg.str()) : std::string("unknown error");
 }
 
 }  // namespace
@@ -42,7 +46,7 @@ bool LoadRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag
   try {
     left = DecodeRequest(bytes, cipher, tag);
   } catch (const CArchiveException& e) {
-    reason = CArchiveException::CauseMessage(e.m_cause, CString::FromUtf8(path)).ToUtf8();
+    reason = EncodeFileName(CArchiveException::CauseMessage(e.m_cause, DecodeFileName(path)).str());
     return false;
   } catch (const CException& e) {
     reason = path + " cannot be loaded: " + ExceptionText(e);
@@ -61,28 +65,22 @@ namespace {
 // Standard error carries file names from outside: every control character goes as
 // its JSON escape, so that no name can steer the terminal, and so does each byte that
 // is not UTF-8 (DecodeFileName), so that no two names read alike.
-std::string TerminalSafe(const std::string& text) {
-  std::string out;
-  AppendJsonEscaped(out, DecodeFileName(text).str(), JsonEscape::terminal);
-  return out;
-}
-
 void SayError(std::ostream& err, const std::string& text) {
-  err << kProgram << ": " << TerminalSafe(text) << '\n';
+  err << kProgram << ": " << TerminalText(text) << '\n';
   err.flush();
 }
 
 // Writes the record and flushes it. Gives false with reason when out failed.
 bool PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool first, std::ostream& out,
                  std::string& reason, const std::vector<MissingItem>* missing = nullptr,
-                 const AdapterChoice* adapter = nullptr) {
+                 const AdapterChoice* adapter = nullptr, const std::vector<DoubtfulItem>* doubtful = nullptr) {
   errno = 0;
   if (json) {
-    WriteRecordJson(out, tag, file, missing, adapter);
+    WriteRecordJson(out, tag, file, missing, adapter, doubtful);
     out << '\n';
   } else {
     if (!first) out << '\n';
-    WriteRecordListing(out, tag, file, missing, adapter);
+    WriteRecordListing(out, tag, file, missing, adapter, doubtful);
   }
   out.flush();
   if (out) return true;
@@ -94,9 +92,13 @@ bool PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool
 // fixed needs, its peak stays within 16 MiB plus four times the file's size.
 std::size_t HeapAllowance(ULONGLONG fileBytes) { return 8 * 1024 * 1024 + 3 * static_cast<std::size_t>(fileBytes); }
 
-int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, bool json, std::ostream& out,
+enum class Output { listing, json, none };
+
+int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Output output, std::ostream& out,
               std::ostream& err) {
+  const bool json = output == Output::json;
   int status = 0;
+  bool anyDoubtful = false;
   bool first = true;
   for (const std::string& path : files) {
     const std::string name = RequestName(path);
@@ -113,10 +115,16 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, boo
         ok = LoadRequest(std::span<const BYTE>(file.Data(), file.GetLength()), cipher, tag, name, reason);
       }
       if (ok) {
-        printing = true;
-        ok = PrintRecord(tag, &path, json, first, out, reason);
-        writeError = !ok;
-        first = false;
+        const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);
+        anyDoubtful = anyDoubtful || !doubtful.empty();
+        if (output == Output::none) {
+          for (const DoubtfulItem& item : doubtful) SayError(err, name + ": doubtful " + item.item + ": " + item.reason);
+        } else {
+          printing = true;
+          ok = PrintRecord(tag, &path, json, first, out, reason, nullptr, nullptr, &doubtful);
+          writeError = !ok;
+          first = false;
+        }
       }
     } catch (const CException& e) {
       reason = name + ": " + ExceptionText(e);
@@ -145,7 +153,7 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, boo
       }
     }
   }
-  return status;
+  return status == 0 && anyDoubtful ? 3 : status;
 }
 
 int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
@@ -180,27 +188,34 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
   // The same options everywhere: on Windows CLI11 would also take "/name" for an
   // option, and so misread paths that start at the drive's root.
   app.allow_windows_style_options(false);
+  // Unknown options are named by CommandLine::Parse, before anything else is said.
+  app.allow_extras(true);
   std::string keyFile;
   bool json = false;
   bool machine = false;
+  bool check = false;
   std::vector<std::string> files;
   auto* keyOption =
       app.add_option("--key", keyFile, "Request key setting to decipher with (default: the installed request.key)")
           ->type_name("FILE");
-  app.add_flag("--json", json, "Print one JSON object per file, one per line");
+  auto* jsonOption = app.add_flag("--json", json, "Print one JSON object per file, one per line");
+  auto* checkOption = app.add_flag("--check", check,
+                                   "Read the files and print nothing; the exit status says how they read");
   auto* machineOption =
       app.add_flag("--machine", machine, "Describe this machine as a request made here would; reads no file");
   auto* filesOption =
       app.add_option("FILE", files, "Request files to read; - reads standard input. A file may hold at most 16 MiB")
           ->type_name("");
-  machineOption->excludes(keyOption)->excludes(filesOption);
+  machineOption->excludes(keyOption)->excludes(filesOption)->excludes(checkOption);
+  checkOption->excludes(jsonOption);
   app.set_version_flag("--version", std::string(kProgram) + " " + talvenor::kVersionText);
 
-  try {
-    app.parse(argc, argv);
-    if (!machine && files.empty()) throw CLI::RequiredError("A request FILE or --machine");
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e, out, err) == 0 ? 0 : 2;
+  const CommandLine commandLine{kProgram, {"--key"}, {"--key"},
+                                {"--key", "--json", "--check", "--machine", "--version", "--help", "-h"}};
+  if (const int status = commandLine.Parse(app, argc, argv, out, err); status >= 0) return status;
+  if (!machine && files.empty()) {
+    commandLine.Say(err, std::string("a request FILE or --machine is required (see ") + kProgram + " --help)");
+    return 2;
   }
 
   if (machine) return DescribeMachine(json, out, err);
@@ -213,7 +228,7 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
     return 2;
   }
   ArchiveCryptic cipher(*key);
-  return ReadFiles(cipher, files, json, out, err);
+  return ReadFiles(cipher, files, check ? Output::none : json ? Output::json : Output::listing, out, err);
 }
 
 int ReaderMain(int argc, const char* const* argv) {

@@ -17,14 +17,17 @@
 bool LoadRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag, const std::string& path,
                  std::string& reason);
 
-/// The reader's command line: talvenor-read [--key FILE] [--json] FILE... or
+/// The reader's command line: talvenor-read [--key FILE] [--json | --check] FILE... or
 /// talvenor-read --machine [--json]; a FILE of "-" is standard input. Records go to
-/// out, one line or one listing per file; a file that fails, also while its record is
-/// printed, gives a line on err (and an error object on out with --json), and the
-/// other files are still read. A failure of out itself gives "write error: <reason>"
-/// on err and ends the run. Lines on err have control characters escaped. Gives 0
-/// when every file loaded and printed, 1 when any failed, 2 for bad usage or a
-/// request key setting problem.
+/// out, one line or one listing per file, each with the items CheckRecord doubts
+/// ("doubtful ..."); with --check nothing goes to out and each doubtful item is a
+/// line on err. A file that fails, also while its record is printed, gives a line on
+/// err (and an error object on out with --json), and the other files are still read.
+/// A failure of out itself gives "write error: <reason>" on err and ends the run.
+/// Lines on err have control characters escaped. Gives 0 when every file loaded and
+/// printed with nothing doubtful, 1 when any failed, else 3 when any record holds a
+/// doubtful item, 2 for bad usage (CommandLine::Parse) or a request key setting
+/// problem.
 int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 /// The program: RunReader over standard output and standard error, with anything that

@@ -15,29 +15,41 @@
 #include <CLI/CLI.hpp>
 
 #include "archive/archive_cryptic.h"
+#include "archive/request_codec.h"
 #include "archive/request_key.h"
 #include "classlib/cfile.h"
 #include "classlib/exceptions.h"
+#include "classlib/file_name.h"
 #include "classlib/file_system.h"
 #include "classlib/messagebox.h"
 #include "classlib/program_arguments.h"
 #include "machine/machine_tag.h"
 #include "machine/request_command.h"
+#include "tools/command_line.h"
 #include "tools/console_main.h"
+#include "tools/json_text.h"
+#include "tools/record_checks.h"
+#include "tools/record_output.h"
 #include "talvenor_version.h"
 
 namespace {
 
 constexpr const char* kProgram = "talvenor-request";
 
+// Every line on err goes through the reader's escaper: no path, name or reason
+// steers the terminal, and each byte of a path outside UTF-8 shows as \udcXX.
 void Say(std::ostream& err, const std::string& text) {
-  err << kProgram << ": " << text << '\n';
+  err << kProgram << ": " << TerminalText(text) << '\n';
   err.flush();
 }
 
+// A path of the writer's as bytes: a lone surrogate that stood for a byte is that
+// byte again.
+std::string PathBytes(const CString& path) { return EncodeFileName(path.str()); }
+
 std::string ExceptionText(const CException& e) {
   CString msg;
-  return e.GetErrorMessage(msg) ? msg.ToUtf8() : std::string("unknown error");
+  return e.GetErrorMessage(msg) ? EncodeFileName(msg.str()) : std::string("unknown error");
 }
 
 // The writer's own message box ("Could not open file.") becomes a line on err while
@@ -46,7 +58,7 @@ class MessagesTo {
  public:
   explicit MessagesTo(std::ostream& err)
       : m_previous(AfxSetMessageBoxHandler([&err](const CString& text, UINT, UINT) {
-          Say(err, text.ToUtf8());
+          Say(err, EncodeFileName(text.str()));
           return IDOK;
         })) {}
   ~MessagesTo() { AfxSetMessageBoxHandler(std::move(m_previous)); }
@@ -59,20 +71,47 @@ class MessagesTo {
 
 std::string OpenFailure(const CFileException& e) {
   if (e.m_lOsError == 0) return ExceptionText(e);
-  return "cannot open " + e.m_strFileName.ToUtf8() + " for writing: " + FileErrorText(e.m_lOsError);
+  return "cannot open " + PathBytes(e.m_strFileName) + " for writing: " + FileErrorText(e.m_lOsError);
+}
+
+enum class Report { message, quiet, json };
+
+struct Request {
+  CString name;
+  CString company;
+  CString output;  // empty: standard output
+  const std::string* keyFile = nullptr;
+  Report report = Report::message;
+};
+
+// The request's bytes to standard output, through the file seam, so that nothing
+// on the way changes a byte (no text mode on Windows).
+void WriteToStandardOutput(const std::vector<BYTE>& bytes) {
+  FileSystem& calls = FileSystem::Current();
+  const FileHandle out = StandardOutputFile();
+  int error = 0;
+  if (out == kNoFile) throw CFileException(CFileException::genericException, 0, CString(u"standard output"));
+  for (std::size_t done = 0; done < bytes.size();) {
+    std::uint32_t wrote = 0;
+    const auto count = static_cast<std::uint32_t>(bytes.size() - done);
+    if (!calls.Write(out, bytes.data() + done, count, wrote, error)) {
+      throw CFileException(FileErrorCause(error), error, CString(u"standard output"));
+    }
+    if (wrote == 0) throw CFileException(CFileException::diskFull, 0, CString(u"standard output"));
+    done += wrote;
+  }
 }
 
 // The request itself, once the arguments are known to be good text.
-int WriteRequest(const CString& name, const CString& company, const CString& output, const std::string* keyFile,
-                 bool quiet, std::ostream& out, std::ostream& err) {
-  if (IsRequiredDataMissing(name, company)) {
+int WriteRequest(const Request& request, std::ostream& out, std::ostream& err) {
+  if (IsRequiredDataMissing(request.name, request.company)) {
     Say(err, CString(kRequiredDataMissing).ToUtf8());
     return 2;
   }
   std::optional<RequestKey> key;
   try {
-    key = RequestKey::Load(keyFile ? std::filesystem::path(CString::FromUtf8(*keyFile).str())
-                                   : DefaultRequestKeyPath());
+    key = RequestKey::Load(request.keyFile ? std::filesystem::path(CString::FromUtf8(*request.keyFile).str())
+                                           : DefaultRequestKeyPath());
   } catch (const CException& e) {
     Say(err, ExceptionText(e));
     return 2;
@@ -83,17 +122,30 @@ int WriteRequest(const CString& name, const CString& company, const CString& out
     ArchiveCryptic writer(*key);
     const MessagesTo messages(err);
     MachineTag tag;
-    CollectRequest(tag, name, company);
-    const CString path = CFile::FullPath(RequestOutputPath(output));
+    CollectRequest(tag, request.name, request.company);
+    if (request.output.IsEmpty()) {
+      WriteToStandardOutput(EncodeRequest(tag, writer));
+      return 0;
+    }
+    const CString path = CFile::FullPath(RequestOutputPath(request.output));
     CFileException openError;
     if (StoreRequest(tag, path, writer, &openError) == 0) {
       Say(err, CString(kErrorWritingRequest).ToUtf8());
       Say(err, OpenFailure(openError));
       return 1;
     }
-    if (quiet) return 0;
+    if (request.report == Report::quiet) return 0;
     errno = 0;
-    out << RequestWrittenMessage(path).ToUtf8() << '\n';
+    if (request.report == Report::json) {
+      const std::string file = PathBytes(path);
+      const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);
+      WriteRecordJson(out, tag, &file, nullptr, nullptr, &doubtful);
+      out << '\n';
+    } else {
+      std::string shown;
+      AppendJsonEscaped(shown, path.str(), JsonEscape::terminal);
+      out << RequestWrittenMessage(CString::FromUtf8(shown)).ToUtf8() << '\n';
+    }
     out.flush();
     if (out) return 0;
     failure = WriteErrorReason();
@@ -106,6 +158,14 @@ int WriteRequest(const CString& name, const CString& company, const CString& out
   }
   Say(err, failure);
   return 1;
+}
+
+// True when standard output is a terminal, which a request's bytes would garble.
+bool StandardOutputIsTerminal() {
+  FileKind kind{};
+  int error = 0;
+  const FileHandle out = StandardOutputFile();
+  return out != kNoFile && FileSystem::Current().Kind(out, kind, error) && kind == FileKind::terminal;
 }
 
 }  // namespace
@@ -130,48 +190,70 @@ int RunRequestTool(int argc, const char* const* argv, std::ostream& out, std::os
 
   CLI::App app{"Writes a licence key request file for this machine without the request dialog: the name and "
                "company given and this machine's items, enciphered with the request key, as the dialog's save "
-               "button writes it.",
+               "button writes it. A value given after its option that is one of the options itself (--name "
+               "--quiet) is refused; write --name=--quiet to mean the text.",
                kProgram};
   // The same options everywhere: on Windows CLI11 would also take "/name" for an
   // option, and so misread paths that start at the drive's root.
   app.allow_windows_style_options(false);
+  // Unknown options are named by CommandLine::Parse, before a missing one.
+  app.allow_extras(true);
   std::string name;
   std::string company;
   std::string output = "ZEMRequest.qrx";
   std::string keyFile;
   bool quiet = false;
-  app.add_option("--name", name, "The user's name, as the dialog's Name field takes it")
-      ->type_name("NAME")
-      ->required();
-  app.add_option("--company", company, "The user's company, as the dialog's Company field takes it")
-      ->type_name("COMPANY")
-      ->required();
+  bool json = false;
+  auto* nameOption =
+      app.add_option("--name", name, "The user's name, as the dialog's Name field takes it (required)")
+          ->type_name("NAME");
+  auto* companyOption =
+      app.add_option("--company", company, "The user's company, as the dialog's Company field takes it (required)")
+          ->type_name("COMPANY");
   app.add_option("-o,--output", output,
                  "Request file to write (default: ZEMRequest.qrx in the working folder); .qrx is added to a file "
-                 "name without extension, and an existing file is replaced")
+                 "name without extension, and an existing file is replaced; - writes the request's bytes to "
+                 "standard output, unless that is a terminal")
       ->type_name("PATH");
   auto* keyOption =
       app.add_option("--key", keyFile, "Request key setting to encipher with (default: the installed request.key)")
           ->type_name("FILE");
-  app.add_flag("-q,--quiet", quiet, "Print nothing when the request was written");
+  auto* quietOption = app.add_flag("-q,--quiet", quiet, "Print nothing when the request was written");
+  app.add_flag("--json", json,
+               "Print one JSON object when the request was written: the path written and the record's items "
+               "as talvenor-read --json shows them")
+      ->excludes(quietOption);
   app.set_version_flag("--version", std::string(kProgram) + " " + talvenor::kVersionText);
 
-  // CLI11 reads "--company=" as "--company" and would take the next argument for its
-  // value; here it gives the empty value it spells, so that the check below sees it.
-  std::vector<std::string> args;
-  for (int i = argc - 1; i > 0; --i) {
-    const std::string arg = argv[i];
-    const bool emptyValue = arg.size() > 3 && arg.starts_with("--") && arg.find('=') == arg.size() - 1;
-    if (emptyValue) args.emplace_back();
-    args.push_back(emptyValue ? arg.substr(0, arg.size() - 1) : arg);
+  const CommandLine commandLine{
+      kProgram,
+      {"--name", "--company", "-o", "--output", "--key"},
+      {"-o", "--output", "--key"},
+      {"--name", "--company", "-o", "--output", "--key", "-q", "--quiet", "--json", "--version", "--help", "-h"}};
+  if (const int status = commandLine.Parse(app, argc, argv, out, err); status >= 0) return status;
+  for (const CLI::Option* option : {nameOption, companyOption}) {
+    if (!*option) {
+      commandLine.Say(err, option->get_name() + " is required (see " + kProgram + " --help)");
+      return 2;
+    }
   }
-  try {
-    app.parse(std::move(args));
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e, out, err) == 0 ? 0 : 2;
+  const bool toStandardOutput = output == "-";
+  if (toStandardOutput && json) {
+    commandLine.Say(err, std::string("-o - writes the request itself to standard output, where --json would write "
+                                     "too (see ") + kProgram + " --help)");
+    return 2;
   }
-  return WriteRequest(CString::FromUtf8(name), CString::FromUtf8(company), CString::FromUtf8(output),
-                      *keyOption ? &keyFile : nullptr, quiet, out, err);
+  if (toStandardOutput && StandardOutputIsTerminal()) {
+    commandLine.Say(err, "standard output is a terminal; -o - writes the request's bytes only to a file or a pipe");
+    return 2;
+  }
+  Request request;
+  request.name = CString::FromUtf8(name);
+  request.company = CString::FromUtf8(company);
+  request.output = toStandardOutput ? CString() : CString::FromUtf8(output);
+  request.keyFile = *keyOption ? &keyFile : nullptr;
+  request.report = json ? Report::json : quiet ? Report::quiet : Report::message;
+  return WriteRequest(request, out, err);
 }
 
 int RunRequestTool(int argc, const char16_t* const* argv, std::ostream& out, std::ostream& err) {

@@ -24,13 +24,13 @@ void FillSampleRecord(MachineTag& tag) {
 
 void FillTypicalRecord(MachineTag& tag) {
   tag.m_strCpuSerial = u"1574-2049-0";
-  tag.m_strProcessor = u"Intel Processor, 6 Family, Model 15, Stepping 11";
+  tag.m_strProcessor = u"Original OEM Processor, P6 Family, Model 15, Stepping 11";
   tag.m_strMacAddress = u"00-1A-2B-3C-4D-5E";
   tag.m_strVolumeSerial = u"1215674398";
   tag.m_strName = u"Ann Example";
   tag.m_strCompany = u"Example Engineering Ltd";
   tag.m_astrSystemInfo.Add(u"2.00 gigabytes Total Physical Memory, 1.20 gigabytes Avail. Physical Memory");
-  tag.m_astrSystemInfo.Add(u"Windows NT, v5.1.2600 Service Pack 3");
+  tag.m_astrSystemInfo.Add(u"Windows NT/2000, v5.1.2600 Service Pack 3");
   tag.m_astrSystemInfo.Add(tag.m_strProcessor);
 }
 

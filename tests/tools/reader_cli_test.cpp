@@ -94,7 +94,10 @@ json FilledJsonWithoutName(const std::string& file) {
       "mac_address": {"flag": 0, "text": "00-1A-2B-3C-4D-5E"},
       "volume_serial": {"flag": 1, "text": "-1056969216"},
       "name": "",
-      "company": "Zemora Caf\u00e9 Ltd"})js");
+      "company": "Zemora Caf\u00e9 Ltd",
+      "doubtful": [{"item": "processor serial number flag", "reason": "a flag is 0 or 1, not 2"},
+                   {"item": "system description flag", "reason": "a flag is 0 or 1, not -1"},
+                   {"item": "adapter address", "reason": "its flag says absent, yet it holds a text"}]})js");
   record["file"] = file;
   return record;
 }
@@ -127,7 +130,10 @@ std::string FilledListing(const std::string& file) {
          "system description lines: 3\n"
          "system description line 1: \"536.87 megabytes Total Physical Memory, 268.44 megabytes Avail. Physical Memory\"\n"
          "system description line 2: \"Linux, v6.1.0 Debian GNU/Linux 12 (bookworm)\"\n"
-         "system description line 3: \"Original OEM Processor, P6 Family, Model 8, Stepping 6\"\n";
+         "system description line 3: \"Original OEM Processor, P6 Family, Model 8, Stepping 6\"\n"
+         "doubtful processor serial number flag: \"a flag is 0 or 1, not 2\"\n"
+         "doubtful system description flag: \"a flag is 0 or 1, not -1\"\n"
+         "doubtful adapter address: \"its flag says absent, yet it holds a text\"\n";
 }
 
 class ReaderCli : public ::testing::Test {
@@ -201,7 +207,18 @@ class ReaderCli : public ::testing::Test {
     }
     outcome.err = ReadAll(errPath);
     fs::remove(errPath);
+    if (std::find(args.begin(), args.end(), "--json") != args.end()) m_json += outcome.out;
     return outcome;
+  }
+
+  // Every JSON line the reader printed in the test holds to the shipped schema.
+  void TearDown() override {
+    if (m_json.empty()) return;
+    const fs::path lines = m_dir / ".json-lines";
+    std::ofstream(lines, std::ios::binary) << m_json;
+    const std::string command = std::string(TALVENOR_PYTHON) + " " + TALVENOR_JSON_CHECK + " " +
+                                TALVENOR_JSON_SCHEMA + " '" + lines.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "JSON output not as the schema says:\n" << m_json;
   }
 
   std::string WriteRequest(const char* name, const MachineTag& tag, const fs::path& key = {}) {
@@ -234,6 +251,7 @@ class ReaderCli : public ::testing::Test {
 
   testsupport::TempFolder m_temp{"read-test"};
   const fs::path m_dir = m_temp.path();
+  std::string m_json;
 };
 
 TEST_F(ReaderCli, RequestReadsBackAsTheRecordInBothForms) {
@@ -241,8 +259,9 @@ TEST_F(ReaderCli, RequestReadsBackAsTheRecordInBothForms) {
   MachineTag plain;
   const std::string second = WriteRequest("default.qrx", plain);
 
+  // Neither record is one the request tool writes: both are read, and doubted.
   const Outcome asJson = Run({"--json", first, second});
-  EXPECT_EQ(asJson.status, 0) << asJson.err;
+  EXPECT_EQ(asJson.status, 3) << asJson.err;
   EXPECT_EQ(asJson.err, "");
   const auto lines = Lines(asJson.out);
   ASSERT_EQ(lines.size(), 2u) << asJson.out;
@@ -250,10 +269,15 @@ TEST_F(ReaderCli, RequestReadsBackAsTheRecordInBothForms) {
   EXPECT_EQ(json::parse(lines[1]), json::parse(R"({"file": ")" + second + R"(", "tag_word": 0,
       "cpu_serial": {"flag": 1, "text": ""}, "system_info": {"flag": 1, "processor": "", "lines": []},
       "mac_address": {"flag": 1, "text": ""}, "volume_serial": {"flag": 1, "text": ""},
-      "name": "", "company": ""})"));
+      "name": "", "company": "", "doubtful": [
+      {"item": "processor serial number", "reason": "not three signed decimal numbers joined by hyphens"},
+      {"item": "system description lines", "reason": "the tool writes 3, not 0"},
+      {"item": "processor description", "reason": "not the processor line"},
+      {"item": "adapter address", "reason": "not six pairs of upper-case hexadecimal digits joined by hyphens"},
+      {"item": "volume serial number", "reason": "not a nonzero signed decimal number of 32 bits"}]})"));
 
   const Outcome listing = Run({first});
-  EXPECT_EQ(listing.status, 0) << listing.err;
+  EXPECT_EQ(listing.status, 3) << listing.err;
   EXPECT_EQ(listing.err, "");
   EXPECT_EQ(listing.out, FilledListing(first));
 }
@@ -551,7 +575,7 @@ TEST_F(ReaderCli, WriteErrorOnStandardOutputGivesStatusOne) {
 TEST_F(ReaderCli, DashReadsStandardInputUnderTheSizeLimit) {
   const std::string request = WriteFilled("piped.qrx");
   const Outcome listing = Run({"-"}, TALVENOR_READ_EXECUTABLE, {}, {}, request);
-  EXPECT_EQ(listing.status, 0) << listing.err;
+  EXPECT_EQ(listing.status, 3) << listing.err;  // the sample record is doubtful
   EXPECT_EQ(listing.out, FilledListing("-"));
 
   const Outcome endless = Run({"--json", "-"}, TALVENOR_READ_EXECUTABLE, {}, {}, "/dev/zero");
@@ -632,7 +656,7 @@ TEST_F(ReaderCli, NamedPipeIsReadAsTheRequestItCarries) {
   });
   const Outcome listing = Run({fifo.string()});
   writer.join();
-  EXPECT_EQ(listing.status, 0) << listing.err;
+  EXPECT_EQ(listing.status, 3) << listing.err;  // the sample record is doubtful
   EXPECT_EQ(listing.out, FilledListing(fifo.string()));
 }
 
@@ -657,11 +681,102 @@ TEST_F(ReaderCli, NamesThatAreNotUtf8StayApart) {
   EXPECT_EQ(asJson.err, "talvenor-read: " + said + "\n");
 
   const Outcome listing = Run({ff, fe});
-  EXPECT_EQ(listing.status, 0) << listing.err;
+  EXPECT_EQ(listing.status, 3) << listing.err;  // the sample record is doubtful
   const auto listed = Lines(listing.out);
-  ASSERT_EQ(listed.size(), 33u) << listing.out;
+  ASSERT_EQ(listed.size(), 39u) << listing.out;
   EXPECT_EQ(listed[0], "file: \"" + dir + "/r\\udcff.qrx\"");
-  EXPECT_EQ(listed[17], "file: \"" + dir + "/r\\udcfe.qrx\"");
+  EXPECT_EQ(listed[20], "file: \"" + dir + "/r\\udcfe.qrx\"");
+}
+
+// The format has no checksum: a damaged request or one read with another key is told
+// by its items. Each damage gives 3 where the record still loads and 1 where it does
+// not; the good request gives 0. --check prints nothing but the reasons.
+TEST_F(ReaderCli, DamagedRequestsAreFlaggedAndGoodOnesAreNot) {
+  MachineTag good;
+  testsupport::FillTypicalRecord(good);
+  const std::vector<BYTE> plain = Serialised(good);
+  // The offset of the first code unit of a text in the stored record.
+  auto at = [&](const char16_t* text) {
+    std::vector<BYTE> units;
+    for (const char16_t* u = text; *u; ++u) units.insert(units.end(), {BYTE(*u & 0xFF), BYTE(*u >> 8)});
+    const auto found = std::search(plain.begin(), plain.end(), units.begin(), units.end());
+    EXPECT_NE(found, plain.end());
+    return static_cast<size_t>(found - plain.begin());
+  };
+  struct Case {
+    const char* what;
+    size_t offset;
+    BYTE bits;
+  };
+  const Case cases[] = {
+      {"processor serial number flag", 5, 0x02},
+      {"processor serial number", at(u"1574-2049-0") + 2, 0x80},
+      {"processor serial number's length", at(u"1574-2049-0") - 1, 0x01},
+      {"processor description", at(u"Original OEM") + 8, 0x80},
+      {"adapter address", at(u"00-1A-2B-3C-4D-5E") + 4, 0x20},
+      {"volume serial number", at(u"1215674398") + 1, 0x01},
+      {"memory line", at(u"2.00 gigabytes"), 0x08},
+      {"operating-system line", at(u"Windows NT/2000"), 0x80},
+      {"the count of lines", plain.size() - 2 * 3 - (6 + 2 * 74) - (4 + 2 * 40) - (4 + 2 * 54) - 2, 0x01},
+      {"the high byte of a unit", at(u"1215674398") + 3, 0x01},
+  };
+  ArchiveCryptic cipher(RequestKey::Load(DefaultRequestKeyPath()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LT(c.offset, plain.size());
+    std::vector<BYTE> damaged = plain;
+    damaged[c.offset] ^= c.bits;
+    const fs::path path = m_dir / "damaged.qrx";
+    WriteBytes(path, Enciphered(damaged));
+    MachineTag loaded;
+    std::string reason;
+    const std::vector<BYTE> bytes = Enciphered(damaged);
+    const bool loads = LoadRequest(bytes, cipher, loaded, path.string(), reason);
+    const Outcome outcome = Run({"--check", path.string()});
+    EXPECT_EQ(outcome.status, loads ? 3 : 1) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find(loads ? ": doubtful " : path.string()), std::string::npos) << outcome.err;
+  }
+
+  const std::string request = WriteRequest("good.qrx", good);
+  const Outcome checked = Run({"--check", request});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out + checked.err, "");
+  const Outcome listed = Run({"--json", request});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(json::parse(listed.out).at("doubtful"), json::array());
+
+  // The same request made with another key, and read with the installed one.
+  const std::string theirs = WriteRequest("theirs.qrx", good, WriteOtherKey());
+  const Outcome wrongKey = Run({"--check", theirs});
+  EXPECT_TRUE(wrongKey.status == 1 || wrongKey.status == 3) << wrongKey.status;
+  EXPECT_EQ(wrongKey.out, "");
+  // A failed file outweighs a doubtful one.
+  MachineTag sample;
+  FillSampleRecord(sample);
+  const Outcome mixed = Run({"--check", WriteRequest("sample.qrx", sample), (m_dir / "none.qrx").string()});
+  EXPECT_EQ(mixed.status, 1);
+  EXPECT_EQ(Lines(mixed.err).size(), 4u) << mixed.err;
+}
+
+// An archive's own message names a file that is not UTF-8 as the listing does, and a
+// backslash in a name is escaped, so that "r\udcff.qrx" and the name with byte FF
+// never read alike.
+TEST_F(ReaderCli, ReasonsKeepTheBytesOfNamesApart) {
+  const std::string ff = (m_dir / "r\xFF.qrx").string(), literal = (m_dir / "r\\udcff.qrx").string();
+  WriteBytes(ff, {});
+  WriteBytes(literal, {});
+  const Outcome outcome = Run({"--json", ff, literal});
+  EXPECT_EQ(outcome.status, 1);
+  const std::string dir = m_dir.string();
+  EXPECT_EQ(outcome.err, "talvenor-read: An attempt was made to access " + dir + "/r\\udcff.qrx past its end.\n"
+                         "talvenor-read: An attempt was made to access " + dir + "/r\\\\udcff.qrx past its end.\n");
+  const auto lines = Lines(outcome.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("\"error\":\"An attempt was made to access " + dir + "/r\\udcff.qrx past"), std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find("\"error\":\"An attempt was made to access " + dir + "/r\\\\udcff.qrx past"),
+            std::string::npos) << lines[1];
 }
 
 // A name holding ESC and other control characters reaches standard error escaped;

@@ -1,6 +1,7 @@
 #include "tools/record_output.h"
 
 #include "classlib/file_name.h"
+#include "classlib/file_system.h"
 #include "tools/json_text.h"
 
 #include <gtest/gtest.h>
@@ -34,13 +35,17 @@ TEST(QuoteText, KeepsEveryCodeUnit) {
       {"lone high, then a pair", Units({0xD800, 0xD83D, 0xDE00}), "\"\\ud800\xF0\x9F\x98\x80\""},
       {"C1 controls, NEL and CSI among them", Units({0x80, 0x85, 0x9B, 0x9F}), R"("\u0080\u0085\u009b\u009f")"},
       {"line and paragraph separators", Units({u'a', 0x2028, 0x2029, u'b'}), R"("a\u2028\u2029b")"},
-      {"DEL, no-break space and U+2027 stay raw", Units({0x7F, 0xA0, 0x2027}), "\"\x7F\xC2\xA0\xE2\x80\xA7\""},
+      {"DEL", Units({u'a', 0x7F, u'b'}), R"("a\u007fb")"},
+      {"bidirectional controls", Units({0x202A, 0x202E, 0x2066, 0x2069}), R"("\u202a\u202e\u2066\u2069")"},
+      {"no-break space, U+2027, U+202F and U+2065 stay raw", Units({0xA0, 0x2027, 0x202F, 0x2065}),
+       "\"\xC2\xA0\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\""},
   };
   for (const Case& c : cases) EXPECT_EQ(QuoteText(c.text), c.expected) << c.what;
 }
 
-// Standard error's lines: every control, DEL and C1 escaped, a line end too; quotes,
-// backslashes and the separators as they are; lone surrogates escaped.
+// Standard error's lines: every control, DEL, C1 and bidirectional control escaped, a
+// line end too, and backslashes, so that no text reads like an escape; quotes and the
+// separators as they are; lone surrogates escaped.
 TEST(AppendJsonEscaped, TerminalLinesEscapeOnlyWhatSteersTheTerminal) {
   struct Case {
     const char* what;
@@ -52,7 +57,10 @@ TEST(AppendJsonEscaped, TerminalLinesEscapeOnlyWhatSteersTheTerminal) {
       {"controls, a line end among them", Units({0x1B, u'[', u'2', u'J', u'\n', u'\t', 0}),
        R"(\u001b[2J\u000a\u0009\u0000)"},
       {"DEL and C1", Units({0x7F, 0x80, 0x9B, 0x9F}), R"(\u007f\u0080\u009b\u009f)"},
-      {"quotes and backslashes stay", Widen("say \"\\\""), "say \"\\\""},
+      {"quotes stay", Widen("say \"\""), "say \"\""},
+      {"a backslash, escaped where names may hold one", Widen("r\\udcff.qrx"),
+       BackslashSeparatesFolders() ? R"(r\udcff.qrx)" : R"(r\\udcff.qrx)"},
+      {"bidirectional controls", Units({u'a', 0x202E, 0x2067, u'b'}), R"(a\u202e\u2067b)"},
       {"separators and no-break space stay", Units({0x2028, 0x2029, 0xA0}), "\xE2\x80\xA8\xE2\x80\xA9\xC2\xA0"},
       {"a pair and lone surrogates", Units({0xD83D, 0xDE00, 0xDCFF, 0xD800}), "\xF0\x9F\x98\x80\\udcff\\ud800"},
   };

@@ -14,22 +14,45 @@ import subprocess
 import sys
 import tempfile
 
+import jsonschema
+
 bin_dir = sys.argv[1]
 emulator = sys.argv[2] if len(sys.argv) > 2 else None
+schema_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "talvenor-json.schema.json")
+with open(schema_path, encoding="utf-8") as f:
+    validator = jsonschema.Draft202012Validator(json.load(f))
 ext = ".exe" if emulator else ""
 failures = []
 
 
-def run(program, *args):
+def command_of(program, *args):
     command = [os.path.join(bin_dir, program + ext), *args]
     if emulator:
         command.insert(0, emulator)
+    return command
+
+
+def environment():
     env = dict(os.environ)
     # Wine turns the arguments into UTF-16 from the locale's character set.
     env["LC_ALL"] = "C.UTF-8"
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=120)
+    return env
+
+
+def run(program, *args, stdout=subprocess.PIPE, binary=False):
+    done = subprocess.run(command_of(program, *args), stdout=stdout, stderr=subprocess.PIPE, env=environment(),
+                          timeout=120)
     strip = (lambda b: b.replace(b"\r\n", b"\n")) if emulator else (lambda b: b)
-    return done.returncode, strip(done.stdout).decode("utf-8", "replace"), strip(done.stderr).decode("utf-8", "replace")
+    out = done.stdout or b""
+    err = strip(done.stderr).decode("utf-8", "replace")
+    if binary:
+        return done.returncode, out, err
+    out = strip(out).decode("utf-8", "replace")
+    if "--json" in args and done.returncode != 2:
+        for line in out.splitlines():
+            for error in validator.iter_errors(json.loads(line)):
+                check(False, f"{program} {args}: JSON not as the schema says: {error.message}")
+    return done.returncode, out, err
 
 
 def check(condition, what):
@@ -101,6 +124,91 @@ with tempfile.TemporaryDirectory() as work:
                                "-o", bad], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         check(done.returncode == 2 and b"not valid UTF-8" in done.stderr and not os.path.exists(bad),
               f"Latin-1 argument: {done.returncode}, {done.stderr!r}")
+
+    # Values that look like options are refused by both programs; nothing is written
+    # and a request already there stays as it was.
+    target = os.path.join(work, "kept.qrx")
+    with open(target, "wb") as f:
+        f.write(b"old request")
+    request = ["--company", "Acme", "-o", target]
+    refused = [
+        ("talvenor-request", ["--company", "Acme", "--name", "--quiet", "-o", target]),
+        ("talvenor-request", ["--name", "-q", "--company", "Acme", "-o", target]),
+        ("talvenor-request", ["--name", "Ada", "--company", "--help", "-o", target]),
+        ("talvenor-request", ["--name", "Ada", "--company", "--version", "-o", target]),
+        ("talvenor-request", ["--name", "Ada", "--company", "--name=x", "-o", target]),
+        ("talvenor-request", ["--name", "Ada", *request, "--key", "--output"]),
+        ("talvenor-request", ["--name", "Ada", *request, "--key", "--json"]),
+        ("talvenor-request", ["--name", "Ada", "--company", "Acme", "--output", "-o", target]),
+        ("talvenor-request", ["--name", "Ada", "--company", "Acme", "-o", "--key", target]),
+        ("talvenor-request", ["--name", "Ada", "--company", "Acme", "-o", "--company", target]),
+        ("talvenor-request", ["--name", "Ada", *request, "-o", ""]),
+        ("talvenor-request", ["--name", "Ada", *request, "--output="]),
+        ("talvenor-request", ["--name", "Ada", *request, "--key="]),
+        ("talvenor-request", ["--name", "Ada", *request, "--bogus"]),
+        ("talvenor-read", ["--key", "--json", target]),
+        ("talvenor-read", ["--key", "--machine", target]),
+        ("talvenor-read", ["--key=", target]),
+        ("talvenor-read", ["--key", "", target]),
+    ]
+    for program, args in refused:
+        status, out, err = run(program, *args)
+        with open(target, "rb") as f:
+            kept = f.read() == b"old request"
+        check(status == 2 and out == "" and err.startswith(program + ": ") and len(err.splitlines()) == 1 and kept,
+              f"{program} {args}: {status}, {out!r}, {err!r}, target kept: {kept}")
+    status, out, err = run("talvenor-request", "--bogus")
+    check(status == 2 and err.startswith("talvenor-request: unknown option --bogus"), f"--bogus alone: {err!r}")
+    # With "=" the value is meant as it stands.
+    literal = os.path.join(work, "literal.qrx")
+    status, out, err = run("talvenor-request", "--name=--quiet", "--company=-o", "-o", literal, "--quiet")
+    record = read(literal) if status == 0 else None
+    check(record is not None and record["name"] == "--quiet" and record["company"] == "-o",
+          f"--name=--quiet: {status}, {err!r}, {record}")
+
+    # --json: one object, the path written and the items as the reader shows them.
+    written = os.path.join(work, "j.qrx")
+    status, out, err = run("talvenor-request", "--name", "Ada", "--company", "Engines", "-o", written, "--json")
+    lines = out.splitlines()
+    check(status == 0 and err == "" and len(lines) == 1, f"--json: {status}, {out!r}, {err!r}")
+    if status == 0 and len(lines) == 1:
+        record = json.loads(lines[0])
+        # Under Wine the path is the Windows one (Z:\...).
+        names = record["file"].endswith(("/j.qrx", "\\j.qrx")) and (emulator or os.path.samefile(record["file"], written))
+        check(names, f"--json names {record['file']!r}")
+        check(record == read(written) | {"file": record["file"]}, f"--json {record} is not what the reader shows")
+
+    # -o -: the request's bytes alone on standard output.
+    status, raw, err = run("talvenor-request", "--name", "Ada", "--company", "Engines", "-o", "-", binary=True)
+    piped = os.path.join(work, "piped.qrx")
+    with open(piped, "wb") as f:
+        f.write(raw)
+    record = read(piped) if status == 0 else None
+    check(status == 0 and err == "" and record is not None and record["name"] == "Ada" and record["doubtful"] == [],
+          f"-o -: {status}, {err!r}, {record}")
+    check(not os.path.exists(os.path.join(work, "-.qrx")), "-o - wrote a file named -.qrx")
+
+    if not emulator:
+        import pty
+        leader, follower = pty.openpty()
+        status, out, err = run("talvenor-request", "--name", "Ada", "--company", "Engines", "-o", "-", stdout=follower)
+        os.close(follower)
+        os.close(leader)
+        check(status == 2 and "terminal" in err, f"-o - to a terminal: {status}, {err!r}")
+        # A quiet request is written whatever standard output is; help and version
+        # that cannot be printed fail.
+        quiet = os.path.join(work, "closed.qrx")
+        done = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh",
+                               *command_of("talvenor-request", "--name", "Ada", "--company", "E", "-o", quiet, "-q")],
+                              stderr=subprocess.PIPE, timeout=60)
+        check(done.returncode == 0 and os.path.exists(quiet), f"--quiet, standard output closed: {done.returncode}, {done.stderr!r}")
+        with open("/dev/full", "wb") as full:
+            status, out, err = run("talvenor-request", "--name", "Ada", "--company", "E", "-o", quiet, "-q", stdout=full)
+            check(status == 0, f"--quiet to a full standard output: {status}, {err!r}")
+            for program in ("talvenor-request", "talvenor-read"):
+                for option in ("--version", "--help"):
+                    status, out, err = run(program, option, stdout=full)
+                    check(status == 1 and "No space left" in err, f"{program} {option} to /dev/full: {status}, {err!r}")
 
 if failures:
     print(f"{len(failures)} check(s) failed")

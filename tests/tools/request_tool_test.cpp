@@ -20,6 +20,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/tools/request_tool_support.h"
 #include "tools/request_reader.h"
+#include "tools/json_text.h"
 #include "tools/request_tool.h"
 
 namespace fs = std::filesystem;
@@ -207,7 +208,11 @@ TEST_F(RequestTool, NamesBeyondLatinLettersSurviveExactly) {
   const Outcome fromWide = RunToolWide({u"--name", name, u"--company", company, u"-o", widePath.str()});
   EXPECT_EQ(fromUtf8.status, 0) << fromUtf8.err;
   EXPECT_EQ(fromWide.status, 0) << fromWide.err;
-  EXPECT_EQ(fromWide.out, WrittenMessage(CFile::FullPath(widePath)));
+  // The final message shows the path as the reader's escaper does: where the path
+  // holds a control character (the Windows build's path here holds C1 ones), escaped.
+  std::string shown;
+  AppendJsonEscaped(shown, CFile::FullPath(widePath).str(), JsonEscape::terminal);
+  EXPECT_EQ(fromWide.out, WrittenMessage(CString::FromUtf8(shown)));
   for (const CString& path : {utf8Path, widePath}) {
     const auto tag = ReadRequest(fs::path(path.str()));
     ASSERT_TRUE(tag);
