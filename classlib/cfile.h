@@ -106,5 +106,7 @@ class CReplaceFile : public CFile {
   void Discard();
   /// Closes the old target held open since Open, if any.
   void ReleaseTarget();
+  /// Closes the handles of the target's folder and of an unnamed temporary file.
+  void ReleaseHandles();
   FileReplacement m_replacement;
 };

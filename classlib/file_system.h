@@ -59,6 +59,12 @@ struct FileReplacement {
   /// anything is written; the caller closes it before Commit. kNoFile where nothing
   /// is held.
   FileHandle held = kNoFile;
+  /// POSIX: the target's folder, held from CreateTemporary to Commit so that the new
+  /// file goes into the very folder that was checked; kNoFile elsewhere.
+  FileHandle folder = kNoFile;
+  /// POSIX: a second handle of an unnamed temporary file (O_TMPFILE), through which
+  /// Commit links it in; kNoFile where the temporary has a name from the start.
+  FileHandle unnamed = kNoFile;
   /// Set by a failed CreateTemporary when the error number alone does not tell the
   /// cause (a target that names a folder by its form).
   int cause = 0;

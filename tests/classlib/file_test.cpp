@@ -69,6 +69,19 @@ struct FailingOps : FileOps {
     if (Hit(kOpen)) return errno = err, -1;
     return FileOps::Open(path, flags, mode);
   }
+  // kOpen counts the opens that make or write a file, not the steps to its folder.
+  int Openat(int dirfd, const char* name, int flags, mode_t mode) override {
+    if ((flags & O_ACCMODE) != O_RDONLY && Hit(kOpen)) return errno = err, -1;
+    return FileOps::Openat(dirfd, name, flags, mode);
+  }
+  int Renameat(int fromDir, const char* from, int toDir, const char* to) override {
+    if (Hit(kRename)) return errno = err, -1;
+    return FileOps::Renameat(fromDir, from, toDir, to);
+  }
+  ssize_t Readlinkat(int dirfd, const char* name, char* buffer, size_t size) override {
+    if (Hit(kReadlink)) return errno = err, -1;
+    return FileOps::Readlinkat(dirfd, name, buffer, size);
+  }
   int Fchmod(int fd, mode_t mode) override {
     if (Hit(kFchmod)) return errno = err, -1;
     return FileOps::Fchmod(fd, mode);
@@ -127,7 +140,7 @@ TEST_F(TempDir, ReplaceFileLeavesTheTargetAloneUntilClose) {
   ASSERT_TRUE(file.Open(Path("r.qrx"), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary));
   file.Write("new contents", 12);
   EXPECT_EQ(ReadAll(target), "old");
-  EXPECT_EQ(EntryCount(), 2u);  // the target and the temporary file
+  EXPECT_EQ(EntryCount(), 1u);  // the target; the temporary file has no name until Close
   file.Close();
   EXPECT_EQ(ReadAll(target), "new contents");
   EXPECT_EQ(EntryCount(), 1u);
@@ -309,7 +322,8 @@ TEST_F(TempDir, AnUnprivilegedUserKeepsTheGroupAndModeButMayNotKeepAnotherOwner)
   for (const Case& c : cases) {
     const struct stat st = StatOf(dir / c.name);
     EXPECT_EQ(ReadAll(dir / c.name), "new") << c.name;
-    EXPECT_EQ(st.st_uid, kNobody) << c.name;
+    // root's file cannot be given to root by nobody: it is written in place.
+    EXPECT_EQ(st.st_uid, c.owner) << c.name;
     EXPECT_EQ(st.st_gid, kGroupB) << c.name;
     EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
   }
@@ -471,6 +485,26 @@ TEST_F(TempDir, ReplaceFileSyncsTheFileThenRenamesThenSyncsTheFolder) {
       }
       return fd;
     }
+    // The same relative to a folder: the temporary file is named (O_EXCL) or unnamed
+    // (O_TMPFILE, whose bits hold O_DIRECTORY's); the steps to the folder (O_PATH)
+    // are none of these.
+    int Openat(int dirfd, const char* name, int flags, mode_t mode) override {
+      const int fd = FileOps::Openat(dirfd, name, flags, mode);
+      if ((flags & O_TMPFILE) == O_TMPFILE || (flags & O_EXCL)) {
+        temporary = fd;
+      } else if ((flags & O_DIRECTORY) && !(flags & O_PATH)) {
+        folder = fd;
+      }
+      return fd;
+    }
+    int Linkat(int fromDir, const char* from, int toDir, const char* to, int flags) override {
+      calls.push_back("link");
+      return FileOps::Linkat(fromDir, from, toDir, to, flags);
+    }
+    int Renameat(int fromDir, const char* from, int toDir, const char* to) override {
+      calls.push_back("rename");
+      return FileOps::Renameat(fromDir, from, toDir, to);
+    }
     ssize_t Write(int fd, const void* data, size_t size) override {
       if (calls.empty() || calls.back() != "write " + Name(fd)) calls.push_back("write " + Name(fd));
       return FileOps::Write(fd, data, size);
@@ -480,6 +514,8 @@ TEST_F(TempDir, ReplaceFileSyncsTheFileThenRenamesThenSyncsTheFolder) {
       return FileOps::Fsync(fd);
     }
     int Close(int fd) override {
+      // The handles kept for linking and renaming go last, after the folder's sync.
+      if (Name(fd) == "other") return FileOps::Close(fd);
       calls.push_back("close " + Name(fd));
       // The number may come back for the next file opened.
       if (fd == temporary) temporary = -1;
@@ -499,8 +535,9 @@ TEST_F(TempDir, ReplaceFileSyncsTheFileThenRenamesThenSyncsTheFolder) {
       testsupport::ScopedFileOps scope(&ops);
       EXPECT_EQ(Replace(Path("r.qrx"), std::string(250, 'x')), "");
     }
-    const std::vector<std::string> expected = {"write file",  "fsync file",   "close file",
-                                               "rename",      "fsync folder", "close folder"};
+    // An unnamed temporary file is linked in under its temporary name just before the rename.
+    const std::vector<std::string> expected = {"write file", "fsync file",   "close file",  "link",
+                                               "rename",     "fsync folder", "close folder"};
     EXPECT_EQ(ops.calls, expected);
     EXPECT_EQ(ReadAll(dir / "r.qrx"), std::string(250, 'x'));
   }
