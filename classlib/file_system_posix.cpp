@@ -364,6 +364,16 @@ void RemoveStaleTemporaries(FileOps& ops, int folder, const std::string& folderP
   }
 }
 
+// Makes a new name in folder durable; the file is complete whether or not this works.
+bool Synced(FileOps& ops, int folder) {
+  const int dir = ops.Openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (dir >= 0) {
+    ops.Fsync(dir);
+    ops.Close(dir);
+  }
+  return true;
+}
+
 std::string TemporaryName(std::random_device& random) {
   char name[32];
   std::snprintf(name, sizeof name, "%s%08x%s", kTemporaryPrefix, static_cast<unsigned>(random()), kTemporarySuffix);
@@ -555,8 +565,13 @@ bool FileSystem::Commit(const FileReplacement& replacement, int& error) {
   const std::string name = replacement.target.substr(replacement.target.rfind('/') + 1);
   const std::string temp = replacement.temporary.substr(replacement.temporary.rfind('/') + 1);
   if (replacement.unnamed != kNoFile) {
-    // Linked in under a temporary name only now that it is complete.
+    // Linked in only now that it is complete: straight under the target's name where
+    // there is no file yet (so a folder that keeps every name, chattr +a, is left no
+    // temporary one), else under a temporary name that the rename takes away.
     const std::string self = "/proc/self/fd/" + std::to_string(replacement.unnamed);
+    if (ops.Linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return Synced(ops, folder);
+    if (errno != EEXIST) return Failed(error);
+    if (FolderKeepsNames(ops, folder)) return error = EEXIST, false;
     if (ops.Linkat(AT_FDCWD, self.c_str(), folder, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) return Failed(error);
   }
   if (ops.Renameat(folder, temp.c_str(), folder, name.c_str()) != 0) {
@@ -564,13 +579,7 @@ bool FileSystem::Commit(const FileReplacement& replacement, int& error) {
     ops.Unlinkat(folder, temp.c_str(), 0);
     return false;
   }
-  // Make the rename itself durable; the new file is complete whether or not this works.
-  const int dir = ops.Openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (dir >= 0) {
-    ops.Fsync(dir);
-    ops.Close(dir);
-  }
-  return true;
+  return Synced(ops, folder);
 }
 
 bool FileSystem::Remove(const std::string& path, int& error) {
