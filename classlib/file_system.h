@@ -32,6 +32,9 @@ struct FileOpenMode {
   bool inheritable = true;
   std::uint32_t share = kShareNone;
   bool noWait = false;      // POSIX O_NONBLOCK: a FIFO without a writer or a device does not hold the open
+  // POSIX, with noWait: a FIFO opened for reading waits at most this long for its
+  // writer's first bytes (then the open fails) and is read as usual after them; 0: no wait.
+  std::uint32_t pipeWaitMs = 0;
   bool noTerminal = false;  // POSIX O_NOCTTY: a terminal opened never becomes the controlling one
 };
 

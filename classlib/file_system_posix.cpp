@@ -3,6 +3,7 @@
 // extended attributes, writing in place where a new file could not match the old
 // one, and the folder fsync.
 #include <fcntl.h>
+#include <poll.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "classlib/file_name.h"
 #include "classlib/file_system.h"
 #include "classlib/fileops.h"
+#include "classlib/small_file.h"
 
 namespace file_error {
 const int kNameTooLong = ENAMETOOLONG;
@@ -94,6 +96,7 @@ constexpr int kDeviceTarget = -1002;
 constexpr int kImmutableTarget = -1003;
 constexpr int kAppendOnlyTarget = -1004;
 constexpr int kChangedMeanwhile = -1005;
+constexpr int kNoWriter = -1006;
 
 // Closes a descriptor through the seam when it goes.
 class Descriptor {
@@ -115,6 +118,9 @@ class Descriptor {
   int m_fd;
 };
 
+const std::string kNoWriterText =
+    "no program wrote to the FIFO within " + std::to_string(kPipeWriterWaitMs / 1000) + " seconds";
+
 const char* TargetReason(int error) {
   switch (error) {
     case kFifoTarget: return "it is a FIFO, not a regular file";
@@ -122,6 +128,7 @@ const char* TargetReason(int error) {
     case kImmutableTarget: return "the file is immutable (chattr +i)";
     case kAppendOnlyTarget: return "the file may only be appended to (chattr +a)";
     case kChangedMeanwhile: return "the path changed while it was being opened";
+    case kNoWriter: return kNoWriterText.c_str();
     default: return nullptr;
   }
 }
@@ -380,6 +387,22 @@ std::string TemporaryName(std::random_device& random) {
   return name;
 }
 
+// A FIFO opened without waiting: waits at most ms for its writer's first bytes (or
+// its end), then reads as usual. Anything else is left as opened.
+bool WaitForWriter(int fd, std::uint32_t ms, int& error) {
+  struct stat st {};
+  if (FileOps::Current().Fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return true;
+  pollfd ready{fd, POLLIN, 0};
+  int n;
+  while ((n = ::poll(&ready, 1, static_cast<int>(ms))) < 0 && errno == EINTR) {
+  }
+  if (n == 0) return error = kNoWriter, false;
+  if (n < 0) return Failed(error);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Failed(error);
+  return true;
+}
+
 }  // namespace
 
 bool FileSystem::Open(const std::u16string& path, const FileOpenMode& mode, FileHandle& file, int& error) {
@@ -390,6 +413,10 @@ bool FileSystem::Open(const std::u16string& path, const FileOpenMode& mode, File
   if (mode.noTerminal) flags |= O_NOCTTY;
   const int fd = FileOps::Current().Open(Native(path).c_str(), flags, 0666);
   if (fd < 0) return Failed(error);
+  if (mode.noWait && mode.pipeWaitMs > 0 && !WaitForWriter(fd, mode.pipeWaitMs, error)) {
+    FileOps::Current().Close(fd);
+    return false;
+  }
   file = fd;
   return true;
 }

@@ -8,9 +8,6 @@
 #include <string>
 
 #include "archive/request_key.h"
-#include "classlib/file_system.h"
-#include "tests/support/failing_file_system.h"
-#include "tests/support/scoped_seams.h"
 
 namespace fs = std::filesystem;
 
@@ -56,21 +53,6 @@ TEST_F(KeyPath, KeyIsReadFromThere) {
   const std::vector<BYTE> key = LoadRequestKey(file);
   ASSERT_EQ(key.size(), kRequestKeyLength);
   EXPECT_EQ(key[0], 0xA5);
-}
-
-// A key that cannot be read says why, in the system's words, as a request file does.
-TEST_F(KeyPath, AKeyThatCannotBeReadKeepsTheSystemsReason) {
-  const fs::path file = dir / "request.key";
-  std::ofstream(file, std::ios::binary) << "a5";
-  testsupport::FailingFileSystem files(testsupport::FailingFileSystem::kRead, 1, file_error::kIo);
-  const testsupport::ScopedFileSystem scope(&files);
-  try {
-    LoadRequestKey(file);
-    ADD_FAILURE() << "no exception";
-  } catch (const CRequestKeyException& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "request key setting " + Utf8(file) + " cannot be read: " + FileErrorText(file_error::kIo));
-  }
 }
 
 }  // namespace

@@ -989,7 +989,9 @@ TEST_F(TempDir, StaleTemporariesOfOursAreRemovedWhereFilesMustHaveNames) {
   EXPECT_TRUE(fs::exists(dir / ".tlv0a1b2c3e.tmp"));
   EXPECT_TRUE(fs::exists(dir / ".tlv0A1B2C3D.tmp"));
   EXPECT_TRUE(fs::exists(dir / "notes.tmp"));
-  if (root) EXPECT_TRUE(fs::exists(dir / ".tlv0a1b2c3f.tmp"));
+  if (root) {
+    EXPECT_TRUE(fs::exists(dir / ".tlv0a1b2c3f.tmp"));
+  }
   EXPECT_EQ(EntryCount(), root ? 5u : 4u);
 }
 
