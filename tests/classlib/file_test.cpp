@@ -119,6 +119,19 @@ TEST_F(TempDir, OpenRefusesPathsOfMaxPathCharactersOrMore) {
   EXPECT_FALSE(fs::exists(tooLong));
 }
 
+// Linux itself takes longer paths; the README says where the limit comes from.
+TEST(CFile, TheReadmeStatesThePathLimitAndItsReason) {
+  std::ifstream in(std::string(TALVENOR_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(in);
+  const std::string readme{std::istreambuf_iterator<char>(in), {}};
+  const size_t begin = readme.find("\n## Writing a request without the dialog\n");
+  ASSERT_NE(begin, std::string::npos);
+  const std::string section = readme.substr(begin, readme.find("\n## ", begin + 1) - begin);
+  EXPECT_NE(section.find("at most " + std::to_string(MAX_PATH - 1) + " characters"), std::string::npos);
+  EXPECT_NE(section.find("`MAX_PATH`"), std::string::npos);
+  EXPECT_NE(section.find("4,095"), std::string::npos);
+}
+
 TEST(CFile, AFullDeviceRaisesDiskFullWithThePath) {
   CFile file;
   ASSERT_TRUE(file.Open(u"/dev/full", CFile::modeWrite));
