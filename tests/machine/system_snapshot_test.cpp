@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <cstring>
 
 #include "fake_platform.h"
 
@@ -65,6 +64,19 @@ TEST(SystemSnapshot, MemoryLine) {
   }
 }
 
+// The operating-system line of a snapshot taken where the version call answers so.
+std::string OsLine(DWORD platformId, DWORD major, DWORD minor, DWORD build, const std::u16string& csd) {
+  FakePlatform fake;
+  fake.version.dwPlatformId = platformId;
+  fake.version.dwMajorVersion = major;
+  fake.version.dwMinorVersion = minor;
+  fake.version.dwBuildNumber = build;
+  std::copy(csd.begin(), csd.end(), fake.version.szCSDVersion);
+  CString line;
+  Snap(fake).FormatOsText(line);
+  return Utf8(line);
+}
+
 TEST(SystemSnapshot, OperatingSystemLine) {
   struct Case {
     DWORD platformId;
@@ -85,16 +97,8 @@ TEST(SystemSnapshot, OperatingSystemLine) {
       {0xFFFFFFFF, 5, 1, 2600, u"x", "Windows 95/98, v0.0.0"},
   };
   for (const auto& c : cases) {
-    FakePlatform fake;
-    fake.version.dwPlatformId = c.platformId;
-    fake.version.dwMajorVersion = c.major;
-    fake.version.dwMinorVersion = c.minor;
-    fake.version.dwBuildNumber = c.build;
-    std::u16string csd = c.csd;
-    std::copy(csd.begin(), csd.end(), fake.version.szCSDVersion);
-    CString line;
-    Snap(fake).FormatOsText(line);
-    EXPECT_EQ(Utf8(line), c.line) << "platform id " << c.platformId;
+    const std::string line = OsLine(c.platformId, c.major, c.minor, c.build, c.csd);
+    EXPECT_EQ(line, c.line) << "platform id " << c.platformId;
   }
 }
 
@@ -117,16 +121,8 @@ TEST(SystemSnapshot, TheReadmeShowsEveryFormOfTheOperatingSystemLine) {
       {VER_PLATFORM_LINUX, 6, 18, 44, u"Debian GNU/Linux 12 (bookworm)"},
   };
   for (const auto& c : cases) {
-    FakePlatform fake;
-    fake.version.dwPlatformId = c.platformId;
-    fake.version.dwMajorVersion = c.major;
-    fake.version.dwMinorVersion = c.minor;
-    fake.version.dwBuildNumber = c.build;
-    std::u16string csd = c.csd;
-    std::copy(csd.begin(), csd.end(), fake.version.szCSDVersion);
-    CString line;
-    Snap(fake).FormatOsText(line);
-    EXPECT_NE(section.find('"' + Utf8(line) + '"'), std::string::npos) << Utf8(line);
+    const std::string line = OsLine(c.platformId, c.major, c.minor, c.build, c.csd);
+    EXPECT_NE(section.find('"' + line + '"'), std::string::npos) << line;
   }
 }
 
