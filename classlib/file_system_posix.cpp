@@ -16,7 +16,6 @@
 #include <ctime>
 #include <deque>
 #include <functional>
-#include <optional>
 #include <random>
 #include <string>
 #include <utility>
