@@ -70,6 +70,7 @@ std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
   SmallFileOutcome outcome;
   if (!ReadSmallFile(FileSystemPath(path), kRequestKeyFileLimit, SmallFileKind::regularFile, text, outcome)) {
     std::string what;
+    // Every outcome by name: a new one must be given its words here.
     switch (outcome.what) {
       case SmallFileOutcome::missing: what = "is missing"; break;
       case SmallFileOutcome::folder: what = "is a folder, not a file"; break;
@@ -77,10 +78,13 @@ std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
         what = "is larger than " + std::to_string(kRequestKeyFileLimit) + " bytes, too large for a key setting";
         break;
       case SmallFileOutcome::cannotOpen: what = "cannot be opened: " + FileErrorText(outcome.error); break;
-      case SmallFileOutcome::cannotAsk: what = "cannot be read: " + FileErrorText(outcome.error); break;
-      case SmallFileOutcome::cannotRead: what = "cannot be read"; break;
+      case SmallFileOutcome::cannotAsk:
+      case SmallFileOutcome::cannotRead: what = "cannot be read: " + FileErrorText(outcome.error); break;
       case SmallFileOutcome::outOfMemory: throw std::bad_alloc();
-      default: what = "is not a regular file"; break;
+      case SmallFileOutcome::read:  // not a failure; never reached
+      case SmallFileOutcome::notRegular:
+      case SmallFileOutcome::device:
+      case SmallFileOutcome::terminal: what = "is not a regular file"; break;
     }
     throw CRequestKeyException("request key setting " + name + " " + what);
   }

@@ -158,6 +158,7 @@ void CReplaceFile::Close() {
     Discard();
     Fail(err);
   }
+  ReleaseHandles();
   m_replacement = FileReplacement();
 }
 
@@ -170,6 +171,15 @@ void CReplaceFile::ReleaseTarget() {
   m_replacement.held = kNoFile;
 }
 
+void CReplaceFile::ReleaseHandles() {
+  int ignored = 0;
+  // An unnamed temporary file goes with its last handle.
+  for (FileHandle* handle : {&m_replacement.unnamed, &m_replacement.folder}) {
+    if (*handle != kNoFile) FileSystem::Current().Close(*handle, ignored);
+    *handle = kNoFile;
+  }
+}
+
 void CReplaceFile::Discard() {
   int ignored = 0;
   if (IsOpen()) {
@@ -177,6 +187,7 @@ void CReplaceFile::Discard() {
     m_fd = kNoFile;
   }
   ReleaseTarget();
+  ReleaseHandles();
   if (!m_replacement.temporary.empty()) FileSystem::Current().Remove(m_replacement.temporary, ignored);
   m_replacement = FileReplacement();
 }

@@ -70,21 +70,23 @@ class CFile : public CObject {
   CString m_strFileName;
 };
 
-/// A disk file written as a whole new file: Open creates a temporary file (a short
-/// name of fixed length) beside the target, Close flushes it to disk and renames it
-/// over the target. Until Close has succeeded the target is untouched; a file that is
+/// A disk file written as a whole new file: Open creates a temporary file beside the
+/// target (on Linux unnamed where the file system allows, else a short name of fixed
+/// length), Close flushes it to disk and renames it over the target. Until Close has succeeded the target is untouched; a file that is
 /// abandoned or whose Close fails leaves no temporary file behind.
 ///
 /// The new file changes nothing but the contents: it takes the old file's mode bits,
-/// its access ACL and other extended attributes and, as far as this process may set
-/// them, its owner and group. A target that is a symbolic link is followed to the file
-/// it leads to, which is replaced in its own folder; the link stays. A link is followed
-/// only where the kernel would follow it: in a sticky folder that anyone may write,
-/// only a link of this user's own or of the folder's owner. Where a new file would
-/// change more than the contents or cannot be made although the old one may be
-/// written (a file with other hard links, a folder that takes no new files, a mode or
-/// an extended attribute that cannot be set), the target is written in place as a
-/// plain CFile would write it; a failure then leaves it cut. On Windows a target that
+/// its access ACL and other extended attributes, its owner and its group. A target
+/// that is a symbolic link is followed to the file it leads to, which is replaced in
+/// its own folder; the link stays. A link, the last part of the path or a folder on
+/// the way, is followed only where the kernel would follow it: in a sticky folder that
+/// anyone may write, only a link of this user's own or of the folder's owner. Where a
+/// new file would change more than the contents or cannot be made although the old
+/// one may be written (a file with other hard links, an owner or group this process
+/// may not give, a folder that takes no new files or keeps every name, a mode or an
+/// extended attribute that cannot be set), the target is written in place as a plain
+/// CFile would write it, and only the very file that was checked; a failure then
+/// leaves it cut. On Windows a target that
 /// another program has open, whatever it shares, fails at Open; from there until the
 /// replace it is held open for writing (others may only read it), and a reader that
 /// still has it at the replace fails Close (sharingViolation) with the old file kept.
@@ -110,5 +112,7 @@ class CReplaceFile : public CFile {
   void Discard();
   /// Closes the old target held open since Open, if any.
   void ReleaseTarget();
+  /// Closes the handles of the target's folder and of an unnamed temporary file.
+  void ReleaseHandles();
   FileReplacement m_replacement;
 };

@@ -32,6 +32,9 @@ struct FileOpenMode {
   bool inheritable = true;
   std::uint32_t share = kShareNone;
   bool noWait = false;      // POSIX O_NONBLOCK: a FIFO without a writer or a device does not hold the open
+  // POSIX, with noWait: a FIFO opened for reading waits at most this long for its
+  // writer's first bytes (then the open fails) and is read as usual after them; 0: no wait.
+  std::uint32_t pipeWaitMs = 0;
   bool noTerminal = false;  // POSIX O_NOCTTY: a terminal opened never becomes the controlling one
 };
 
@@ -59,6 +62,12 @@ struct FileReplacement {
   /// before the replace; the caller closes it before Commit, which tests once more.
   /// kNoFile where nothing is held.
   FileHandle held = kNoFile;
+  /// POSIX: the target's folder, held from CreateTemporary to Commit so that the new
+  /// file goes into the very folder that was checked; kNoFile elsewhere.
+  FileHandle folder = kNoFile;
+  /// POSIX: a second handle of an unnamed temporary file (O_TMPFILE), through which
+  /// Commit links it in; kNoFile where the temporary has a name from the start.
+  FileHandle unnamed = kNoFile;
   /// Set by a failed CreateTemporary when the error number alone does not tell the
   /// cause (a target that names a folder by its form).
   int cause = 0;

@@ -3,6 +3,8 @@
 // extended attributes, writing in place where a new file could not match the old
 // one, and the folder fsync.
 #include <fcntl.h>
+#include <poll.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +13,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <deque>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classlib/cstring.h"
@@ -21,6 +26,7 @@
 #include "classlib/file_name.h"
 #include "classlib/file_system.h"
 #include "classlib/fileops.h"
+#include "classlib/small_file.h"
 
 namespace file_error {
 const int kNameTooLong = ENAMETOOLONG;
@@ -41,15 +47,24 @@ bool IsMissingFileError(int error) { return error == ENOENT; }
 
 std::u16string FileSystemPath(const std::filesystem::path& path) { return DecodeFileName(path.native()).str(); }
 
-int FileErrorCause(int error) { return CFileException::ErrnoToCause(error); }
+namespace {
+// The reasons of the replacing write's target that no errno value names (below).
+const char* TargetReason(int error);
+}  // namespace
 
-std::string FileErrorText(int error) { return std::strerror(error); }
+int FileErrorCause(int error) { return TargetReason(error) ? CFileException::accessDenied : CFileException::ErrnoToCause(error); }
+
+std::string FileErrorText(int error) {
+  const char* reason = TargetReason(error);
+  return reason ? reason : std::strerror(error);
+}
 
 std::u16string FullFilePath(const std::u16string& path) {
   if (path.empty() || path[0] == u'/') return path;
   char cwd[PATH_MAX];
   if (!::getcwd(cwd, sizeof cwd)) return path;
-  std::u16string full = CString::FromUtf8(cwd).str();
+  // The folder's bytes, each one outside UTF-8 kept, so the path names that folder.
+  std::u16string full = DecodeFileName(cwd).str();
   if (full.empty() || full.back() != u'/') full += u'/';
   return full + path;
 }
@@ -77,38 +92,160 @@ bool Failed(int& error) {
 // Longest chain of symbolic links followed, as the system itself allows.
 constexpr int kMaxLinks = 40;
 
-// Whether the kernel would follow the link at path, whose lstat is link: in a sticky
-// folder that anyone may write (such as /tmp), only a link of this user's own or of
-// the folder's owner (fs.protected_symlinks, whatever the system's setting is), so that
-// a link planted there by someone else cannot steer the write to a file of ours.
-bool MayFollow(FileOps& ops, const std::string& path, const struct stat& link) {
-  const std::string folder = path.substr(0, path.rfind('/') + 1);
-  struct stat dir {};
-  if (ops.Stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return false;
-  const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
-  return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
+// Reasons the error number alone would not give, for the replacing write's target.
+// Negative, so that no errno value is one of them.
+constexpr int kFifoTarget = -1001;
+constexpr int kDeviceTarget = -1002;
+constexpr int kImmutableTarget = -1003;
+constexpr int kAppendOnlyTarget = -1004;
+constexpr int kChangedMeanwhile = -1005;
+constexpr int kNoWriter = -1006;
+
+// Closes a descriptor through the seam when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(FileOps&, int fd = -1) : m_fd(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Reset(); }
+  int get() const { return m_fd; }
+  // Closed directly: these are the steps to a file and the checks on it, never a
+  // file written, so their closes are no part of the write's calls.
+  void Reset(int fd = -1) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+  }
+  int Release() { return std::exchange(m_fd, -1); }
+
+ private:
+  int m_fd;
+};
+
+const std::string kNoWriterText =
+    "no program wrote to the FIFO within " + std::to_string(kPipeWriterWaitMs / 1000) + " seconds";
+
+const char* TargetReason(int error) {
+  switch (error) {
+    case kFifoTarget: return "it is a FIFO, not a regular file";
+    case kDeviceTarget: return "it is a device, not a regular file";
+    case kImmutableTarget: return "the file is immutable (chattr +i)";
+    case kAppendOnlyTarget: return "the file may only be appended to (chattr +a)";
+    case kChangedMeanwhile: return "the path changed while it was being opened";
+    case kNoWriter: return kNoWriterText.c_str();
+    default: return nullptr;
+  }
 }
 
-// Turns path into the file that a write through it reaches: the end of its chain of
-// symbolic links, each relative link taken from the folder that holds the link. A
-// missing end is fine (it is where the file will be created, as a write through a
-// dangling link creates it). False with errno set when the chain cannot be followed,
-// or (EACCES) holds a link that the kernel would not follow.
-bool FollowLinks(FileOps& ops, std::string& path) {
-  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool SharedSticky(const struct stat& folder) { return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH); }
+
+// Where a full path leads for a write: its last folder, open, and the name in it.
+// The path is walked one part at a time from the root, each folder opened relative to
+// the one before with O_NOFOLLOW, so that no folder link is followed unchecked.
+struct Walked {
+  explicit Walked(FileOps& ops) : folder(ops) {}
+  Descriptor folder;        // O_PATH handle of the target's folder
+  std::string folderPath;   // its path as walked, ending in '/'
+  std::string name;         // the target's name in it
+  bool exists = false;
+  struct stat st {};        // the target's lstat, when it exists
+};
+
+// Whether a link whose lstat is link, in the folder whose stat is folder, may be
+// followed: in a sticky folder that anyone may write (such as /tmp), only a link of
+// this user's own or of the folder's owner (fs.protected_symlinks, whatever the
+// system's setting is), so that a link planted there by someone else cannot steer the
+// write to a file of ours. The rule holds for every part of the path, the last one
+// and each folder on the way.
+bool MayFollow(const struct stat& link, const struct stat& folder) {
+  return !SharedSticky(folder) || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+// Walks path (absolute). False with errno set: ENOENT for a missing folder, EACCES for
+// a link that may not be followed, ELOOP for too many links, kChangedMeanwhile when a
+// part changed between its check and its open.
+bool WalkPath(FileOps& ops, const std::string& path, Walked& out) {
+  std::deque<std::string> parts;
+  const auto push = [&parts](const std::string& text) {
+    std::vector<std::string> found;
+    for (size_t at = 0; at <= text.size();) {
+      const size_t end = std::min(text.find('/', at), text.size());
+      found.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    parts.insert(parts.begin(), found.begin(), found.end());
+  };
+  const auto restart = [&]() {
+    out.folder.Reset(ops.Openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    out.folderPath = "/";
+    return out.folder.get() >= 0;
+  };
+  if (!restart()) return false;
+  push(path.substr(1));
+  int hops = 0;
+  while (!parts.empty()) {
+    const std::string part = parts.front();
+    parts.pop_front();
+    const bool last = parts.empty();
+    if (part.empty() || part == ".") {
+      if (last) return errno = EISDIR, false;  // the path ends at a folder
+      continue;
+    }
+    const std::string here = out.folderPath + part;
     struct stat st {};
-    if (ops.Lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISLNK(st.st_mode)) return true;
-    if (!MayFollow(ops, path, st)) return errno = EACCES, false;
-    std::string link(PATH_MAX, '\0');
-    const ssize_t n = ops.Readlink(path.c_str(), link.data(), link.size());
-    if (n < 0) return false;
-    if (static_cast<size_t>(n) >= link.size()) return errno = ENAMETOOLONG, false;
-    link.resize(static_cast<size_t>(n));
-    if (link.empty()) return errno = ENOENT, false;
-    path = link[0] == '/' ? link : path.substr(0, path.rfind('/') + 1) + link;
+    if (ops.Lstat(here.c_str(), &st) != 0) {
+      if (errno == ENOENT && last) {
+        out.name = part;
+        out.exists = false;
+        return true;
+      }
+      return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      // The mode and owner of the folder that holds the link decide, as the folder
+      // held open is that one.
+      struct stat folder {};
+      struct stat held {};
+      if (ops.Stat(out.folderPath.c_str(), &folder) != 0 || ops.Fstat(out.folder.get(), &held) != 0) return false;
+      if (!SameFile(folder, held)) return errno = kChangedMeanwhile, false;
+      if (!MayFollow(st, folder)) return errno = EACCES, false;
+      if (++hops > kMaxLinks) return errno = ELOOP, false;
+      // The link read is the very one checked.
+      Descriptor link(ops, ops.Openat(out.folder.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
+      struct stat opened {};
+      if (link.get() < 0) return false;
+      if (ops.Fstat(link.get(), &opened) != 0) return false;
+      if (!SameFile(opened, st) || !S_ISLNK(opened.st_mode)) return errno = kChangedMeanwhile, false;
+      std::string text(PATH_MAX, '\0');
+      const ssize_t n = ops.Readlinkat(link.get(), "", text.data(), text.size());
+      if (n < 0) return false;
+      if (static_cast<size_t>(n) >= text.size()) return errno = ENAMETOOLONG, false;
+      text.resize(static_cast<size_t>(n));
+      if (text.empty()) return errno = ENOENT, false;
+      if (text[0] == '/') {
+        if (!restart()) return false;
+        text.erase(0, 1);
+      }
+      push(text);
+      continue;
+    }
+    if (last) {
+      out.name = part;
+      out.exists = true;
+      out.st = st;
+      return true;
+    }
+    if (!S_ISDIR(st.st_mode)) return errno = ENOTDIR, false;
+    Descriptor next(ops, ops.Openat(out.folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+    struct stat opened {};
+    if (next.get() < 0) return errno == ELOOP ? (errno = kChangedMeanwhile, false) : false;
+    if (ops.Fstat(next.get(), &opened) != 0) return false;
+    if (!SameFile(opened, st)) return errno = kChangedMeanwhile, false;
+    out.folder.Reset(next.Release());
+    out.folderPath = here + "/";
   }
-  return errno = ELOOP, false;
+  return errno = EISDIR, false;
 }
 
 // Fills bytes through read, a call of the getxattr kind (asked with size 0, it gives
@@ -173,10 +310,99 @@ bool CopyAttributes(FileOps& ops, const std::string& path, int fd) {
   return true;
 }
 
-bool OpenInPlace(FileOps& ops, FileReplacement& replacement, int& error) {
-  const int fd = ops.Open(replacement.target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Failed(error);
-  replacement.file = fd;
+// Opens the checked target where it lies: O_NOFOLLOW, and only the very file that was
+// checked (device and inode), emptied only once that is known.
+bool OpenInPlace(FileOps& ops, const Walked& walked, FileReplacement& replacement, int& error) {
+  Descriptor fd(ops, ops.Openat(walked.folder.get(), walked.name.c_str(),
+                                O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+  if (fd.get() < 0) return Failed(error);
+  struct stat opened {};
+  if (ops.Fstat(fd.get(), &opened) != 0) return Failed(error);
+  if (!S_ISREG(opened.st_mode) || !SameFile(opened, walked.st)) return error = kChangedMeanwhile, false;
+  if (ops.Ftruncate(fd.get(), 0) != 0) return Failed(error);
+  replacement.file = fd.Release();
+  return true;
+}
+
+// Why an existing target may not be written, where the system's error number alone
+// would say only "Permission denied": a FIFO, a device, an immutable or append-only
+// file. 0 when nothing more is known.
+int WhyNotWritable(FileOps& ops, const Walked& walked) {
+  if (S_ISFIFO(walked.st.st_mode)) return kFifoTarget;
+  if (S_ISCHR(walked.st.st_mode) || S_ISBLK(walked.st.st_mode) || S_ISSOCK(walked.st.st_mode)) return kDeviceTarget;
+  Descriptor fd(ops, ops.Openat(walked.folder.get(), walked.name.c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+  unsigned flags = 0;
+  if (fd.get() < 0 || ops.GetInodeFlags(fd.get(), flags) != 0) return 0;
+  if (flags & FS_IMMUTABLE_FL) return kImmutableTarget;
+  if (flags & FS_APPEND_FL) return kAppendOnlyTarget;
+  return 0;
+}
+
+// Whether the folder takes new names but never lets one go (chattr +a) or takes
+// none (chattr +i): a temporary name made there could never be removed.
+bool FolderKeepsNames(FileOps& ops, int folder) {
+  Descriptor fd(ops, ops.Openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  unsigned flags = 0;
+  return fd.get() >= 0 && ops.GetInodeFlags(fd.get(), flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL));
+}
+
+constexpr char kTemporaryPrefix[] = ".tlv";
+constexpr char kTemporarySuffix[] = ".tmp";
+
+// Our own temporary names: ".tlv" + 8 lower-case hexadecimal digits + ".tmp".
+bool IsTemporaryName(const std::string& name) {
+  if (name.size() != 16 || name.compare(0, 4, kTemporaryPrefix) != 0 || name.compare(12, 4, kTemporarySuffix) != 0) {
+    return false;
+  }
+  return std::all_of(name.begin() + 4, name.begin() + 12,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes temporaries of ours that a killed run left in the folder: our name pattern,
+// a regular file of this user's, untouched for more than a minute.
+void RemoveStaleTemporaries(FileOps& ops, int folder, const std::string& folderPath) {
+  std::vector<std::string> names;
+  if (ops.FolderNames(folder, names) != 0) return;
+  const time_t now = ::time(nullptr);
+  for (const std::string& name : names) {
+    if (!IsTemporaryName(name)) continue;
+    struct stat st {};
+    if (ops.Lstat((folderPath + name).c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_mtime > now - 60) continue;
+    ops.Unlinkat(folder, name.c_str(), 0);
+  }
+}
+
+// Makes a new name in folder durable; the file is complete whether or not this works.
+bool Synced(FileOps& ops, int folder) {
+  const int dir = ops.Openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (dir >= 0) {
+    ops.Fsync(dir);
+    ops.Close(dir);
+  }
+  return true;
+}
+
+std::string TemporaryName(std::random_device& random) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%08x%s", kTemporaryPrefix, static_cast<unsigned>(random()), kTemporarySuffix);
+  return name;
+}
+
+// A FIFO opened without waiting: waits at most ms for its writer's first bytes (or
+// its end), then reads as usual. Anything else is left as opened.
+bool WaitForWriter(int fd, std::uint32_t ms, int& error) {
+  struct stat st {};
+  if (FileOps::Current().Fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return true;
+  pollfd ready{fd, POLLIN, 0};
+  int n;
+  while ((n = ::poll(&ready, 1, static_cast<int>(ms))) < 0 && errno == EINTR) {
+  }
+  if (n == 0) return error = kNoWriter, false;
+  if (n < 0) return Failed(error);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Failed(error);
   return true;
 }
 
@@ -190,6 +416,10 @@ bool FileSystem::Open(const std::u16string& path, const FileOpenMode& mode, File
   if (mode.noTerminal) flags |= O_NOCTTY;
   const int fd = FileOps::Current().Open(Native(path).c_str(), flags, 0666);
   if (fd < 0) return Failed(error);
+  if (mode.noWait && mode.pipeWaitMs > 0 && !WaitForWriter(fd, mode.pipeWaitMs, error)) {
+    FileOps::Current().Close(fd);
+    return false;
+  }
   file = fd;
   return true;
 }
@@ -258,72 +488,128 @@ bool FileSystem::Close(FileHandle file, int& error) { return FileOps::Current().
 bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& replacement, int& error) {
   FileOps& ops = FileOps::Current();
   // A link stays a link: the file replaced is the one it leads to, in that file's folder.
-  std::string real = Native(target);
-  if (!FollowLinks(ops, real)) return Failed(error);
-  const auto slash = real.rfind('/');
-  if (slash + 1 == real.size()) {
-    replacement.cause = CFileException::badPath;
-    return error = EISDIR, false;
+  Walked walked(ops);
+  if (!WalkPath(ops, Native(target), walked)) {
+    error = errno;
+    if (error == EISDIR) replacement.cause = CFileException::badPath;
+    return false;
   }
-  const std::string folder = real.substr(0, slash + 1);
+  const std::string real = walked.folderPath + walked.name;
   replacement.target = real;
   // An existing target must be a file that this user may write: the rename would
   // otherwise replace a file that a plain open would have refused.
-  struct stat old {};
-  const bool exists = ops.Stat(real.c_str(), &old) == 0;
+  const bool exists = walked.exists;
+  const struct stat& old = walked.st;
+  bool inPlace = false;
   if (exists) {
-    if (!S_ISREG(old.st_mode) || ops.Access(real.c_str(), W_OK) != 0) {
-      return error = S_ISDIR(old.st_mode) ? EISDIR : EACCES, false;
+    if (S_ISDIR(old.st_mode)) return error = EISDIR, false;
+    if (!S_ISREG(old.st_mode)) return error = WhyNotWritable(ops, walked), false;
+    if (ops.Access(real.c_str(), W_OK) != 0) {
+      const int why = errno;
+      const int more = why == EPERM || why == EACCES ? WhyNotWritable(ops, walked) : 0;
+      return error = more ? more : why, false;
     }
-    // A new file would leave the other names of this one with the old contents.
-    if (old.st_nlink > 1) return OpenInPlace(ops, replacement, error);
+    // A new file would leave the other names of this one with the old contents, and
+    // a folder that keeps every name would keep a temporary one too.
+    inPlace = old.st_nlink > 1 || FolderKeepsNames(ops, walked.folder.get());
   }
+  if (inPlace) return OpenInPlace(ops, walked, replacement, error);
+  // Private until it has the old file's mode; a new target takes the umask.
+  const mode_t mode = exists ? 0600 : 0666;
+  // An unnamed file where the file system offers one: a run killed meanwhile leaves
+  // nothing behind. Its second handle is the one Commit links it in through.
+  Descriptor fd(ops, ops.Openat(walked.folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  Descriptor unnamed(ops);
+  std::string temp;
   std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    // A short name of fixed length: any name that is legal for the target leaves room.
-    char name[32];
-    std::snprintf(name, sizeof name, ".tlv%08x.tmp", static_cast<unsigned>(random()));
-    std::string temp = folder + name;
-    // Private until it has the old file's mode; a new target takes the umask.
-    const int fd = ops.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) {
-      // A folder that takes no new files still lets an existing writable file be
-      // written where it lies.
-      if (exists && (errno == EACCES || errno == EPERM)) return OpenInPlace(ops, replacement, error);
-      return Failed(error);
+  if (fd.get() >= 0) {
+    unnamed.Reset(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    struct stat proc {};
+    const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
+    if (unnamed.get() < 0 || ops.Stat(self.c_str(), &proc) != 0) {
+      fd.Reset();
+      unnamed.Reset();
+    } else {
+      temp = walked.folderPath + TemporaryName(random);
     }
-    if (exists) {
-      // Owner and group where this process may give them (group alone for a member
-      // of it), then the mode, which a change of owner may have cut.
-      if (ops.Fchown(fd, old.st_uid, old.st_gid) != 0) ops.Fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-      // Never widen who may read the file: where the mode or the ACL and other
-      // attributes cannot be carried over, write it where it lies instead.
-      if (ops.Fchmod(fd, old.st_mode & 07777) != 0 || !CopyAttributes(ops, real, fd)) {
-        ops.Close(fd);
-        ops.Unlink(temp.c_str());
-        return OpenInPlace(ops, replacement, error);
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+    const int why = errno;
+    if (exists && (why == EACCES || why == EPERM)) return OpenInPlace(ops, walked, replacement, error);
+    return error = why, false;
+  }
+  if (fd.get() < 0) {
+    // A file system without unnamed files: a named one, after the stale ones of ours
+    // are gone. A folder that keeps every name gets none.
+    if (FolderKeepsNames(ops, walked.folder.get())) {
+      if (exists) return OpenInPlace(ops, walked, replacement, error);
+      return error = EPERM, false;
+    }
+    RemoveStaleTemporaries(ops, walked.folder.get(), walked.folderPath);
+    for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+      // A short name of fixed length: any name that is legal for the target leaves room.
+      const std::string name = TemporaryName(random);
+      fd.Reset(ops.Openat(walked.folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+      if (fd.get() >= 0) temp = walked.folderPath + name;
+      if (fd.get() < 0 && errno != EEXIST) {
+        // A folder that takes no new files still lets an existing writable file be
+        // written where it lies.
+        if (exists && (errno == EACCES || errno == EPERM)) return OpenInPlace(ops, walked, replacement, error);
+        return Failed(error);
       }
     }
-    replacement.file = fd;
-    replacement.temporary = std::move(temp);
-    return true;
+    if (fd.get() < 0) return error = EEXIST, false;
   }
-  return error = EEXIST, false;
+  const auto drop = [&]() {
+    fd.Reset();
+    if (unnamed.get() < 0) ops.Unlinkat(walked.folder.get(), temp.substr(walked.folderPath.size()).c_str(), 0);
+    unnamed.Reset();
+  };
+  if (exists) {
+    // Owner and group as the old file has them; where this process may not give them
+    // (another owner, a group it is not in), the new file would change who may read
+    // the request, so the old one is written where it lies instead. The same where
+    // the mode or the ACL and other attributes cannot be carried over.
+    struct stat made {};
+    bool same = ops.Fstat(fd.get(), &made) == 0;
+    if (same && (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
+      same = ops.Fchown(fd.get(), made.st_uid != old.st_uid ? old.st_uid : static_cast<uid_t>(-1),
+                        made.st_gid != old.st_gid ? old.st_gid : static_cast<gid_t>(-1)) == 0;
+    }
+    // The mode after the owner, which a change of owner may have cut.
+    if (!same || ops.Fchmod(fd.get(), old.st_mode & 07777) != 0 || !CopyAttributes(ops, real, fd.get())) {
+      drop();
+      return OpenInPlace(ops, walked, replacement, error);
+    }
+  }
+  replacement.file = fd.Release();
+  replacement.unnamed = unnamed.Release();
+  replacement.temporary = std::move(temp);
+  replacement.folder = walked.folder.Release();
+  return true;
 }
 
 bool FileSystem::Commit(const FileReplacement& replacement, int& error) {
   if (replacement.temporary.empty()) return true;
   FileOps& ops = FileOps::Current();
-  if (ops.Rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) return Failed(error);
-  // Make the rename itself durable; the new file is complete whether or not this works.
-  const std::string folder = replacement.target.substr(0, replacement.target.rfind('/') + 1);
-  const int dir = ops.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (dir >= 0) {
-    ops.Fsync(dir);
-    ops.Close(dir);
+  const int folder = static_cast<int>(replacement.folder);
+  const std::string name = replacement.target.substr(replacement.target.rfind('/') + 1);
+  const std::string temp = replacement.temporary.substr(replacement.temporary.rfind('/') + 1);
+  if (replacement.unnamed != kNoFile) {
+    // Linked in only now that it is complete: straight under the target's name where
+    // there is no file yet (so a folder that keeps every name, chattr +a, is left no
+    // temporary one), else under a temporary name that the rename takes away.
+    const std::string self = "/proc/self/fd/" + std::to_string(replacement.unnamed);
+    if (ops.Linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return Synced(ops, folder);
+    if (errno != EEXIST) return Failed(error);
+    if (FolderKeepsNames(ops, folder)) return error = EEXIST, false;
+    if (ops.Linkat(AT_FDCWD, self.c_str(), folder, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) return Failed(error);
   }
-  return true;
+  if (ops.Renameat(folder, temp.c_str(), folder, name.c_str()) != 0) {
+    error = errno;
+    ops.Unlinkat(folder, temp.c_str(), 0);
+    return false;
+  }
+  return Synced(ops, folder);
 }
 
 bool FileSystem::Remove(const std::string& path, int& error) {

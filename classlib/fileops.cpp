@@ -1,7 +1,10 @@
 // POSIX implementation of the file operations seam.
 #include "classlib/fileops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -39,6 +42,40 @@ int FileOps::Fsetxattr(int fd, const char* name, const void* value, size_t size,
   return ::fsetxattr(fd, name, value, size, flags);
 }
 int FileOps::Fremovexattr(int fd, const char* name) { return ::fremovexattr(fd, name); }
+
+int FileOps::Openat(int dirfd, const char* name, int flags, mode_t mode) { return ::openat(dirfd, name, flags, mode); }
+ssize_t FileOps::Readlinkat(int dirfd, const char* name, char* buffer, size_t size) {
+  return ::readlinkat(dirfd, name, buffer, size);
+}
+int FileOps::Linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  return ::linkat(fromDir, from, toDir, to, flags);
+}
+int FileOps::Renameat(int fromDir, const char* from, int toDir, const char* to) {
+  return ::renameat(fromDir, from, toDir, to);
+}
+int FileOps::Unlinkat(int dirfd, const char* name, int flags) { return ::unlinkat(dirfd, name, flags); }
+int FileOps::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+int FileOps::GetInodeFlags(int fd, unsigned& flags) {
+  int value = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &value) != 0) return -1;
+  flags = static_cast<unsigned>(value);
+  return 0;
+}
+int FileOps::FolderNames(int fd, std::vector<std::string>& names) {
+  const int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) return -1;
+  DIR* folder = ::fdopendir(own);
+  if (!folder) {
+    ::close(own);
+    return -1;
+  }
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(folder);
+  return 0;
+}
 
 FileOps& FileOps::Current() { return *g_current; }
 

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <string>
+#include <vector>
+
 /// The system calls through which every file is reached: CFile and CReplaceFile, the
 /// request key setting and the reader's request files. Tests install their own to
 /// make any single call fail; the default passes straight to POSIX.
@@ -31,6 +34,19 @@ struct FileOps {
   virtual ssize_t Fgetxattr(int fd, const char* name, void* value, size_t size);
   virtual int Fsetxattr(int fd, const char* name, const void* value, size_t size, int flags);
   virtual int Fremovexattr(int fd, const char* name);
+  // Calls relative to an open folder (AT_FDCWD for the working one), as openat(2),
+  // readlinkat(2), linkat(2), renameat(2) and unlinkat(2) take them; the replacing
+  // write reaches its target's folder through these, one step at a time.
+  virtual int Openat(int dirfd, const char* name, int flags, mode_t mode);
+  virtual ssize_t Readlinkat(int dirfd, const char* name, char* buffer, size_t size);
+  virtual int Linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
+  virtual int Renameat(int fromDir, const char* from, int toDir, const char* to);
+  virtual int Unlinkat(int dirfd, const char* name, int flags);
+  virtual int Ftruncate(int fd, off_t length);
+  /// The inode flags (FS_IOC_GETFLAGS: immutable, append-only, ...) of an open file.
+  virtual int GetInodeFlags(int fd, unsigned& flags);
+  /// The names in the open folder fd (without "." and ".."); fd stays open.
+  virtual int FolderNames(int fd, std::vector<std::string>& names);
 
   /// The operations in force.
   static FileOps& Current();

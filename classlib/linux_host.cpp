@@ -21,26 +21,44 @@
 #include <limits>
 #include <system_error>
 
+#include "classlib/cmemfile.h"
+#include "classlib/file_system.h"
+#include "classlib/small_file.h"
+
 namespace {
 
-// The whole text of a small system file; err is the system's error number, 0 on success.
-std::string ReadTextFile(const std::filesystem::path& path, int& err) {
-  std::string text;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  err = fd < 0 ? errno : 0;
-  while (fd >= 0 && err == 0) {
-    char buffer[4096];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
-      continue;
-    }
-    text.append(buffer, static_cast<size_t>(n));
+// The whole text of a small system file, through the one bounded small-file read: a
+// regular file of at most limit bytes, whose open never waits (a FIFO or a device put
+// in its place, as a hostile image may, is refused at once). False with why (the
+// words after the path) and missing set when it cannot be had.
+bool ReadSystemFile(const std::filesystem::path& path, std::uint64_t limit, std::string& text, std::string& why,
+                    bool& missing) {
+  CMemFile bytes;
+  SmallFileOutcome outcome;
+  missing = false;
+  if (ReadSmallFile(FileSystemPath(path), limit, SmallFileKind::regularFile, bytes, outcome)) {
+    text.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.GetLength());
+    return true;
   }
-  if (fd >= 0) ::close(fd);
-  return text;
+  switch (outcome.what) {
+    case SmallFileOutcome::missing: missing = true; why = "is missing"; break;
+    case SmallFileOutcome::folder: why = std::string("cannot be read: ") + std::strerror(EISDIR); break;
+    case SmallFileOutcome::tooLarge: why = "is larger than " + std::to_string(limit) + " bytes"; break;
+    case SmallFileOutcome::cannotOpen:
+    case SmallFileOutcome::cannotAsk:
+    case SmallFileOutcome::cannotRead: why = "cannot be read: " + FileErrorText(outcome.error); break;
+    case SmallFileOutcome::outOfMemory: why = "cannot be read: out of memory"; break;
+    case SmallFileOutcome::read:
+    case SmallFileOutcome::notRegular:
+    case SmallFileOutcome::device:
+    case SmallFileOutcome::terminal: why = "is not a regular file"; break;
+  }
+  return false;
 }
+
+// Sizes past which a system file is not what it claims to be.
+constexpr std::uint64_t kTextFileLimit = 64 * 1024;  // os-release, /proc/meminfo
+constexpr std::uint64_t kAttributeLimit = 4096;      // a sysfs attribute: one page
 
 }  // namespace
 
@@ -129,7 +147,16 @@ std::optional<std::vector<LinkEntry>> ParseLinkDump(std::span<const BYTE> bytes,
       return std::nullopt;
     }
     const auto body = bytes.subspan(offset + sizeof(nlmsghdr), header.nlmsg_len - sizeof(nlmsghdr));
-    if (header.nlmsg_type == NLMSG_DONE) return links;
+    if (header.nlmsg_type == NLMSG_DONE) {
+      // Its payload, where there is one, says whether the dump ended for an error (a
+      // link too large for the kernel's message): then the list is not whole.
+      const int error = body.size() >= sizeof(int) ? -ReadAt<int>(body, 0) : 0;
+      if (error > 0) {
+        why = std::string("the kernel ended the link dump early: ") + std::strerror(error);
+        return std::nullopt;
+      }
+      return links;
+    }
     if (header.nlmsg_type == NLMSG_ERROR) {
       const int error = body.size() >= sizeof(int) ? -ReadAt<int>(body, 0) : 0;
       why = std::string("the kernel refused the link dump: ") + (error > 0 ? std::strerror(error) : "no reason given");
@@ -152,9 +179,10 @@ std::optional<std::vector<LinkEntry>> ParseLinkDump(std::span<const BYTE> bytes,
 namespace {
 
 std::string FirstLine(const std::filesystem::path& path) {
-  int err = 0;
-  std::string text = ReadTextFile(path, err);
-  if (err != 0) return {};
+  std::string text;
+  std::string why;
+  bool missing = false;
+  if (!ReadSystemFile(path, kAttributeLimit, text, why, missing)) return {};
   text.resize(std::min(text.find('\n'), text.size()));
   return text;
 }
@@ -465,10 +493,11 @@ std::string ReadOsRelease(const std::filesystem::path& root, std::string* why) {
   std::string failure;  // the first reason other than a missing file
   for (const char* name : {"etc/os-release", "usr/lib/os-release"}) {
     const std::filesystem::path path = root / name;
-    int err = 0;
-    std::string text = ReadTextFile(path, err);
-    if (err == 0) return text;
-    if (err != ENOENT && failure.empty()) failure = path.string() + " cannot be read: " + std::strerror(err);
+    std::string text;
+    std::string reason;
+    bool missing = false;
+    if (ReadSystemFile(path, kTextFileLimit, text, reason, missing)) return text;
+    if (!missing && failure.empty()) failure = path.string() + " " + reason;
   }
   if (why) {
     *why = !failure.empty() ? failure
@@ -503,9 +532,10 @@ std::optional<ULONGLONG> ParseMemAvailable(std::string_view meminfo) {
 }
 
 std::string ReadMemInfo(const std::filesystem::path& root) {
-  int err = 0;
-  std::string text = ReadTextFile(root / "proc/meminfo", err);
-  return err == 0 ? text : std::string();
+  std::string text;
+  std::string why;
+  bool missing = false;
+  return ReadSystemFile(root / "proc/meminfo", kTextFileLimit, text, why, missing) ? text : std::string();
 }
 
 void CopyServicePackText(std::string_view utf8, char16_t (&out)[128]) {

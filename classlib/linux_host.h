@@ -33,12 +33,14 @@ struct LinkEntry {
 
 /// The links of a dump answered to RTM_GETLINK: the netlink messages as received,
 /// one buffer after the other. Messages other than RTM_NEWLINK are skipped, the dump
-/// ends at NLMSG_DONE. Gives nullopt, with why saying so, for an error message or a
-/// truncated or malformed message; a dump the kernel marked as interrupted also
+/// ends at NLMSG_DONE. Gives nullopt, with why saying so, for an error message, a
+/// closing message that carries an error (the kernel stopped early), or a truncated
+/// or malformed message: never a shorter list; a dump the kernel marked as interrupted also
 /// gives nullopt (why "interrupted"), to be asked again.
 std::optional<std::vector<LinkEntry>> ParseLinkDump(std::span<const BYTE> bytes, std::string& why);
 
-/// Fills what the dump left out from sysRoot/class/net/NAME, but only when that
+/// Fills what the dump left out from sysRoot/class/net/NAME (each attribute a regular
+/// file of at most 4 KiB), but only when that
 /// entry's ifindex and address are the link's own: a sysfs mounted for another
 /// network namespace may hold a different link of the same name. From there the
 /// device behind the link and its bus (when the dump named none), and whether it is
@@ -86,8 +88,9 @@ bool ParseKernelRelease(std::string_view release, DWORD& major, DWORD& minor, DW
 /// escapes removed. Absent key, or a value whose quote is not closed: nullopt.
 std::optional<std::string> ParseOsReleaseValue(std::string_view text, std::string_view key);
 
-/// The text of root/etc/os-release, else root/usr/lib/os-release. Empty when neither
-/// can be read; why (when given) then says whether both are missing or which one
+/// The text of root/etc/os-release, else root/usr/lib/os-release, each read through
+/// the bounded small-file read (a regular file of at most 64 KiB; a FIFO or a device in
+/// its place is refused at once). Empty when neither can be read; why (when given) then says whether both are missing or which one
 /// could not be read and the system's reason, and is left alone on success.
 std::string ReadOsRelease(const std::filesystem::path& root, std::string* why = nullptr);
 
@@ -97,7 +100,8 @@ std::string ReadOsRelease(const std::filesystem::path& root, std::string* why = 
 /// count in kB that fits 64 bits as bytes.
 std::optional<ULONGLONG> ParseMemAvailable(std::string_view meminfo);
 
-/// The text of root/proc/meminfo; empty when it cannot be read.
+/// The text of root/proc/meminfo (a regular file of at most 64 KiB); empty when it
+/// cannot be read.
 std::string ReadMemInfo(const std::filesystem::path& root);
 
 /// Widens the UTF-8 text into out, cut to 127 UTF-16 units without splitting a

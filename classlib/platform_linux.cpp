@@ -1,4 +1,5 @@
 // Linux implementation of the platform operations (x86 CPUID where the processor has it).
+#include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -49,15 +51,22 @@ std::optional<std::vector<BYTE>> DumpLinks(std::string& why) {
     why = std::string("the link list cannot be asked for: ") + std::strerror(errno);
     return std::nullopt;
   }
+  // IFLA_EXT_MASK makes the kernel size its messages for what is asked (no
+  // statistics), so that a link with many alternative names still fits in one.
   struct {
     nlmsghdr header;
     ifinfomsg info;
+    rtattr maskHeader;
+    uint32_t mask;
   } request{};
   request.header.nlmsg_len = sizeof request;
   request.header.nlmsg_type = RTM_GETLINK;
   request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
   request.header.nlmsg_seq = 1;
   request.info.ifi_family = AF_UNSPEC;
+  request.maskHeader.rta_len = RTA_LENGTH(sizeof request.mask);
+  request.maskHeader.rta_type = IFLA_EXT_MASK;
+  request.mask = RTEXT_FILTER_SKIP_STATS;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   if (::sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0) {
@@ -67,6 +76,14 @@ std::optional<std::vector<BYTE>> DumpLinks(std::string& why) {
   std::vector<BYTE> dump;
   std::vector<BYTE> chunk(64 * 1024);
   for (;;) {
+    // The next datagram's size first: the buffer grows to the kernel's message.
+    const ssize_t waiting = ::recv(fd.get(), chunk.data(), chunk.size(), MSG_PEEK | MSG_TRUNC);
+    if (waiting < 0 && errno == EINTR) continue;
+    if (waiting < 0) {
+      why = std::string("the link list cannot be read: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (static_cast<size_t>(waiting) > chunk.size()) chunk.resize(static_cast<size_t>(waiting));
     const ssize_t n = ::recv(fd.get(), chunk.data(), chunk.size(), MSG_TRUNC);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -74,7 +91,7 @@ std::optional<std::vector<BYTE>> DumpLinks(std::string& why) {
       return std::nullopt;
     }
     if (static_cast<size_t>(n) > chunk.size()) {
-      why = "the link list came in a message larger than the reader takes";
+      why = "a message of the link list came cut short";
       return std::nullopt;
     }
     dump.insert(dump.end(), chunk.begin(), chunk.begin() + n);

@@ -46,7 +46,8 @@ bool ReadSmallFile(const std::u16string& path, std::uint64_t limit, SmallFileKin
   mode.inheritable = false;
   mode.share = kShareRead;
   mode.noTerminal = true;
-  mode.noWait = kind == SmallFileKind::regularFile;
+  mode.noWait = kind != SmallFileKind::anyButTerminal;
+  if (kind == SmallFileKind::fileOrPipe) mode.pipeWaitMs = kPipeWriterWaitMs;
   FileHandle file = kNoFile;
   if (!files.Open(path, mode, file, error)) {
     return End(outcome, IsMissingFileError(error) ? SmallFileOutcome::missing : SmallFileOutcome::cannotOpen, error);

@@ -12,9 +12,13 @@
 /// What a small file may be.
 enum class SmallFileKind {
   regularFile,     // only a regular file; the open never waits on a FIFO or a device
-  fileOrPipe,      // a regular file or a pipe; a named pipe's open waits for its writer
+  fileOrPipe,      // a regular file or a pipe; a named pipe waits at most kPipeWriterWaitMs for its writer
   anyButTerminal,  // a handle the caller was given (standard input): anything but a terminal or a folder
 };
+
+/// How long a named pipe read as a small file waits for its writer's first bytes: a
+/// FIFO that nobody writes is refused then (cannotOpen), not waited on for ever.
+inline constexpr std::uint32_t kPipeWriterWaitMs = 5000;
 
 /// How a small file's read ended.
 struct SmallFileOutcome {

@@ -26,6 +26,7 @@ bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reaso
   } else if (ReadSmallFile(DecodeFileName(path).str(), kMaxRequestBytes, SmallFileKind::fileOrPipe, file, outcome)) {
     return true;
   }
+  // Every outcome by name: a new one must be given its words here.
   switch (outcome.what) {
     case SmallFileOutcome::folder: reason = name + " is a folder, not a request file"; break;
     case SmallFileOutcome::terminal: reason = name + " is a terminal, not a request file"; break;
@@ -35,7 +36,9 @@ bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reaso
     case SmallFileOutcome::cannotAsk:
     case SmallFileOutcome::cannotRead: reason = name + " cannot be read: " + FileErrorText(outcome.error); break;
     case SmallFileOutcome::outOfMemory: reason = name + " cannot be read: it is too large to hold in memory"; break;
-    default: reason = name + " is a device, not a request file"; break;
+    case SmallFileOutcome::read:  // not a failure; never reached
+    case SmallFileOutcome::notRegular:
+    case SmallFileOutcome::device: reason = name + " is a device, not a request file"; break;
   }
   return false;
 }

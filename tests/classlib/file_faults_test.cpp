@@ -160,7 +160,7 @@ TEST_F(FileFaults, ANewFileIsWrittenInBlocksAsAskedAndCommittedOnce) {
   ASSERT_TRUE(file.Open(m_temp.Path("r.qrx"), CFile::modeCreate | CFile::modeWrite));
   file.Write("abc", 3);
   file.Write("defgh", 5);
-  EXPECT_EQ(m_temp.EntryCount(), 1u);  // only the temporary file so far
+  EXPECT_LE(m_temp.EntryCount(), 1u);  // at most the temporary file so far (unnamed where the system has such)
   EXPECT_FALSE(fs::exists(dir / "r.qrx"));
   file.Close();
   EXPECT_EQ(files.writes, (std::vector<std::uint32_t>{3, 5}));

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -6,6 +8,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdlib>
@@ -19,6 +23,8 @@
 
 #include "classlib/cfile.h"
 #include "classlib/cmemfile.h"
+#include "classlib/file_name.h"
+#include "classlib/file_system.h"
 #include "classlib/fileops.h"
 #include "tests/support/scoped_file_ops.h"
 #include "tests/support/temp_folder.h"
@@ -69,6 +75,19 @@ struct FailingOps : FileOps {
     if (Hit(kOpen)) return errno = err, -1;
     return FileOps::Open(path, flags, mode);
   }
+  // kOpen counts the opens that make or write a file, not the steps to its folder.
+  int Openat(int dirfd, const char* name, int flags, mode_t mode) override {
+    if ((flags & O_ACCMODE) != O_RDONLY && Hit(kOpen)) return errno = err, -1;
+    return FileOps::Openat(dirfd, name, flags, mode);
+  }
+  int Renameat(int fromDir, const char* from, int toDir, const char* to) override {
+    if (Hit(kRename)) return errno = err, -1;
+    return FileOps::Renameat(fromDir, from, toDir, to);
+  }
+  ssize_t Readlinkat(int dirfd, const char* name, char* buffer, size_t size) override {
+    if (Hit(kReadlink)) return errno = err, -1;
+    return FileOps::Readlinkat(dirfd, name, buffer, size);
+  }
   int Fchmod(int fd, mode_t mode) override {
     if (Hit(kFchmod)) return errno = err, -1;
     return FileOps::Fchmod(fd, mode);
@@ -100,6 +119,19 @@ TEST_F(TempDir, OpenRefusesPathsOfMaxPathCharactersOrMore) {
   EXPECT_FALSE(fs::exists(tooLong));
 }
 
+// Linux itself takes longer paths; the README says where the limit comes from.
+TEST(CFile, TheReadmeStatesThePathLimitAndItsReason) {
+  std::ifstream in(std::string(TALVENOR_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(in);
+  const std::string readme{std::istreambuf_iterator<char>(in), {}};
+  const size_t begin = readme.find("\n## Writing a request without the dialog\n");
+  ASSERT_NE(begin, std::string::npos);
+  const std::string section = readme.substr(begin, readme.find("\n## ", begin + 1) - begin);
+  EXPECT_NE(section.find("at most " + std::to_string(MAX_PATH - 1) + " characters"), std::string::npos);
+  EXPECT_NE(section.find("`MAX_PATH`"), std::string::npos);
+  EXPECT_NE(section.find("4,095"), std::string::npos);
+}
+
 TEST(CFile, AFullDeviceRaisesDiskFullWithThePath) {
   CFile file;
   ASSERT_TRUE(file.Open(u"/dev/full", CFile::modeWrite));
@@ -127,7 +159,7 @@ TEST_F(TempDir, ReplaceFileLeavesTheTargetAloneUntilClose) {
   ASSERT_TRUE(file.Open(Path("r.qrx"), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary));
   file.Write("new contents", 12);
   EXPECT_EQ(ReadAll(target), "old");
-  EXPECT_EQ(EntryCount(), 2u);  // the target and the temporary file
+  EXPECT_EQ(EntryCount(), 1u);  // the target; the temporary file has no name until Close
   file.Close();
   EXPECT_EQ(ReadAll(target), "new contents");
   EXPECT_EQ(EntryCount(), 1u);
@@ -309,7 +341,8 @@ TEST_F(TempDir, AnUnprivilegedUserKeepsTheGroupAndModeButMayNotKeepAnotherOwner)
   for (const Case& c : cases) {
     const struct stat st = StatOf(dir / c.name);
     EXPECT_EQ(ReadAll(dir / c.name), "new") << c.name;
-    EXPECT_EQ(st.st_uid, kNobody) << c.name;
+    // root's file cannot be given to root by nobody: it is written in place.
+    EXPECT_EQ(st.st_uid, c.owner) << c.name;
     EXPECT_EQ(st.st_gid, kGroupB) << c.name;
     EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
   }
@@ -471,6 +504,27 @@ TEST_F(TempDir, ReplaceFileSyncsTheFileThenRenamesThenSyncsTheFolder) {
       }
       return fd;
     }
+    // The same relative to a folder: the temporary file is named (O_EXCL) or unnamed
+    // (O_TMPFILE, whose bits hold O_DIRECTORY's); the steps to the folder (O_PATH)
+    // are none of these.
+    int Openat(int dirfd, const char* name, int flags, mode_t mode) override {
+      const int fd = FileOps::Openat(dirfd, name, flags, mode);
+      if ((flags & O_TMPFILE) == O_TMPFILE || (flags & O_EXCL)) {
+        temporary = fd;
+      } else if ((flags & O_DIRECTORY) && !(flags & O_PATH)) {
+        folder = fd;
+      }
+      return fd;
+    }
+    int Linkat(int fromDir, const char* from, int toDir, const char* to, int flags) override {
+      const int r = FileOps::Linkat(fromDir, from, toDir, to, flags);
+      if (r == 0) calls.push_back("link");
+      return r;
+    }
+    int Renameat(int fromDir, const char* from, int toDir, const char* to) override {
+      calls.push_back("rename");
+      return FileOps::Renameat(fromDir, from, toDir, to);
+    }
     ssize_t Write(int fd, const void* data, size_t size) override {
       if (calls.empty() || calls.back() != "write " + Name(fd)) calls.push_back("write " + Name(fd));
       return FileOps::Write(fd, data, size);
@@ -480,6 +534,8 @@ TEST_F(TempDir, ReplaceFileSyncsTheFileThenRenamesThenSyncsTheFolder) {
       return FileOps::Fsync(fd);
     }
     int Close(int fd) override {
+      // The handles kept for linking and renaming go last, after the folder's sync.
+      if (Name(fd) == "other") return FileOps::Close(fd);
       calls.push_back("close " + Name(fd));
       // The number may come back for the next file opened.
       if (fd == temporary) temporary = -1;
@@ -499,8 +555,13 @@ TEST_F(TempDir, ReplaceFileSyncsTheFileThenRenamesThenSyncsTheFolder) {
       testsupport::ScopedFileOps scope(&ops);
       EXPECT_EQ(Replace(Path("r.qrx"), std::string(250, 'x')), "");
     }
-    const std::vector<std::string> expected = {"write file",  "fsync file",   "close file",
-                                               "rename",      "fsync folder", "close folder"};
+    // An unnamed temporary file is linked in only when complete: under the target's
+    // name where there is none yet, else under a temporary name just before the rename.
+    const std::vector<std::string> expected =
+        exists ? std::vector<std::string>{"write file", "fsync file",   "close file",  "link",
+                                          "rename",     "fsync folder", "close folder"}
+               : std::vector<std::string>{"write file", "fsync file", "close file", "link", "fsync folder",
+                                          "close folder"};
     EXPECT_EQ(ops.calls, expected);
     EXPECT_EQ(ReadAll(dir / "r.qrx"), std::string(250, 'x'));
   }
@@ -701,6 +762,267 @@ TEST_F(TempDir, ReplaceFileWritesInPlaceWhereAnAttributeCannotBeCarried) {
   EXPECT_EQ(StatOf(target).st_ino, inode);
   EXPECT_EQ(Attribute(target, kAccessAcl), acl);
   EXPECT_EQ(EntryCount(), 1u);
+}
+
+// A folder link earlier in the path counts as the last part does: planted in a
+// sticky shared folder by another user, it is not followed, for root and for an
+// unprivileged user alike.
+TEST_F(TempDir, AFolderLinkPlantedEarlierInThePathIsNotWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of other users are made from root only";
+  constexpr uid_t kThirdUser = 54323;
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  fs::create_directory(dir / "shared");
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
+  fs::create_directory(dir / "home");
+  ASSERT_EQ(::chown((dir / "home").c_str(), kNobody, kNobody), 0);
+  struct Case {
+    const char* what;
+    uid_t linkOwner;
+    bool asNobody;
+    bool followed;
+  } cases[] = {
+      {"nobody's folder link, root writing", kNobody, false, false},
+      {"a third user's folder link, nobody writing", kThirdUser, true, false},
+      {"nobody's own folder link, nobody writing", kNobody, true, true},
+      {"the folder owner's folder link, root writing", 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path victim = dir / "home" / "r.qrx";
+    std::ofstream(victim, std::ios::trunc) << "the user's own file";
+    ASSERT_EQ(::chown(victim.c_str(), kNobody, kNobody), 0);
+    const fs::path link = dir / "shared" / "sub";
+    fs::remove(link);
+    fs::create_symlink(dir / "home", link);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    const std::string result = c.asNobody ? AsNobody({kNobody}, [&] { return Replace(Path("shared/sub/r.qrx"), "request"); })
+                                          : Replace(Path("shared/sub/r.qrx"), "request");
+    EXPECT_EQ(result.empty(), c.followed) << result;
+    if (!c.followed) {
+      EXPECT_EQ(result, "open failed: Access to " + (dir / "shared" / "sub" / "r.qrx").string() + " was denied.");
+    }
+    EXPECT_EQ(ReadAll(victim), c.followed ? "request" : "the user's own file");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir / "home"), {})), 1u);
+  }
+}
+
+// A user who may change the shared folder swaps a link to a file only root may write
+// in and out of the target's place, as fast as the kernel lets it, while root writes
+// the target (a file with two names, so it is written in place) again and again. The
+// root-only file is never reached: no link is opened, and the file opened is the one
+// that was checked.
+TEST_F(TempDir, ASwappingUserNeverSteersTheWriteToAnotherFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the swapping user is made from root only";
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  const fs::path secret = dir / "secret";
+  std::ofstream(secret) << "root only";
+  ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  const fs::path shared = dir / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const fs::path target = shared / "r.qrx";
+  const fs::path decoy = shared / "decoy";
+  // The swapping user's own files: the target, its second name and the link.
+  ASSERT_EQ(AsNobody({kNobody},
+                     [&] {
+                       std::ofstream(target) << "old";
+                       if (::chmod(target.c_str(), 0666) != 0 || ::link(target.c_str(), (shared / "r2").c_str()) != 0 ||
+                           ::symlink(secret.c_str(), decoy.c_str()) != 0) {
+                         return std::string("set-up failed");
+                       }
+                       return std::string();
+                     }),
+            "");
+  const pid_t swapper = ::fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
+    for (int i = 0; i < 2000000; ++i) {
+      ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
+    }
+    ::_exit(0);
+  }
+  int written = 0;
+  for (int round = 0; round < 3000; ++round) {
+    if (Replace(Path("shared/r.qrx"), "request").empty()) ++written;
+    ASSERT_EQ(ReadAll(secret), "root only") << "round " << round;
+  }
+  ::kill(swapper, SIGKILL);
+  ::waitpid(swapper, nullptr, 0);
+  EXPECT_EQ(ReadAll(secret), "root only");
+  EXPECT_EQ(StatOf(secret).st_mode & 07777, 0600u);
+  EXPECT_GT(written, 0) << "the target was never written while the links were swapped";
+}
+
+// Who may read a request never changes: a file whose owner or group this process may
+// not give a new file is written where it lies, keeping both, as is a file of another
+// user's in a sticky folder, which the rename could not replace.
+TEST_F(TempDir, AFileWhoseOwnerANewFileCannotTakeIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of other users are made from root only";
+  // root, where a change of owner is refused (a file system that has no owners to give).
+  {
+    const fs::path target = dir / "nobodys.qrx";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(::chown(target.c_str(), kNobody, kGroupA), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const ino_t inode = StatOf(target).st_ino;
+    FailingOps ops(FailingOps::kFchown, 0, EPERM);
+    testsupport::ScopedFileOps scope(&ops);
+    EXPECT_EQ(Replace(Path("nobodys.qrx"), "new"), "");
+    EXPECT_EQ(ReadAll(target), "new");
+    EXPECT_EQ(StatOf(target).st_ino, inode);
+    EXPECT_EQ(StatOf(target).st_uid, kNobody);
+    EXPECT_EQ(StatOf(target).st_gid, kGroupA);
+    EXPECT_EQ(StatOf(target).st_mode & 07777, 0640u);
+  }
+  // nobody, rewriting root's file that anyone may write, in a sticky shared folder.
+  ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+  const fs::path target = dir / "r.qrx";
+  std::ofstream(target) << "old";
+  ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+  const ino_t inode = StatOf(target).st_ino;
+  EXPECT_EQ(AsNobody({kNobody}, [&] { return Replace(Path("r.qrx"), "new"); }), "");
+  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_EQ(StatOf(target).st_ino, inode);
+  EXPECT_EQ(StatOf(target).st_uid, 0u);
+  EXPECT_EQ(StatOf(target).st_mode & 07777, 0666u);
+  EXPECT_EQ(EntryCount(), 2u);
+}
+
+// What the open failure says names the real cause, not "Permission denied".
+TEST_F(TempDir, ATargetThatCannotBeWrittenSaysWhy) {
+  struct ReadOnlySystem : FileOps {
+    int Access(const char*, int) override { return errno = EROFS, -1; }
+  };
+  ASSERT_EQ(::mkfifo((dir / "fifo.qrx").c_str(), 0666), 0);
+  std::ofstream(dir / "r.qrx") << "old";
+  const std::string device = TALVENOR_NULL_DEVICE;
+  struct Case {
+    std::string path;
+    std::string reason;
+    bool readOnly = false;
+  } cases[] = {
+      {(dir / "fifo.qrx").string(), "it is a FIFO, not a regular file"},
+      {device, "it is a device, not a regular file"},
+      {(dir / "r.qrx").string(), std::strerror(EROFS), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ReadOnlySystem readOnly;
+    std::optional<testsupport::ScopedFileOps> scope;
+    if (c.readOnly) scope.emplace(&readOnly);
+    CReplaceFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(CString::FromUtf8(c.path), CFile::modeCreate | CFile::modeWrite, &error));
+    EXPECT_EQ(error.m_cause, CFileException::accessDenied);
+    EXPECT_EQ(FileErrorText(error.m_lOsError), c.reason);
+  }
+  EXPECT_EQ(ReadAll(dir / "r.qrx"), "old");
+  EXPECT_EQ(EntryCount(), 2u);
+  // An immutable file (root may set the flag, and even root may not write it then).
+  if (::geteuid() == 0 && Shell("chattr +i " + (dir / "r.qrx").string())) {
+    CReplaceFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(Path("r.qrx"), CFile::modeCreate | CFile::modeWrite, &error));
+    EXPECT_EQ(FileErrorText(error.m_lOsError), "the file is immutable (chattr +i)");
+    Shell("chattr -i " + (dir / "r.qrx").string());
+    EXPECT_EQ(ReadAll(dir / "r.qrx"), "old");
+  }
+}
+
+// A relative target lands in the working folder whose bytes are not UTF-8, never in
+// the folder whose name is their look-alike with U+FFFD.
+TEST_F(TempDir, ARelativeTargetLandsInAWorkingFolderWhoseNameIsNotUtf8) {
+  const fs::path real = dir / std::string("caf\xe9");
+  const fs::path lookAlike = dir / std::string("caf\xef\xbf\xbd");
+  fs::create_directory(real);
+  fs::create_directory(lookAlike);
+  const fs::path before = fs::current_path();
+  fs::current_path(real);
+  const std::string result = Replace(u"r.qrx", "request");
+  const CString full = CFile::FullPath(u"r.qrx");
+  fs::current_path(before);
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(ReadAll(real / "r.qrx"), "request");
+  EXPECT_TRUE(fs::is_empty(lookAlike));
+  EXPECT_EQ(EncodeFileName(full.str()), (real / "r.qrx").string());
+}
+
+// A run killed while it writes leaves nothing in the folder: the temporary file has
+// no name until it is complete.
+TEST_F(TempDir, AKilledWriteLeavesNoTemporaryFile) {
+  std::ofstream(dir / "r.qrx") << "old";
+  for (const char* name : {"r.qrx", "new.qrx"}) {
+    SCOPED_TRACE(name);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      CReplaceFile file;
+      if (!file.Open(Path(name), CFile::modeCreate | CFile::modeWrite)) ::_exit(2);
+      file.Write("partial", 7);
+      ::_exit(0);  // no Close, no destructor: as a killed process ends
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(EntryCount(), 1u);
+    EXPECT_EQ(ReadAll(dir / "r.qrx"), "old");
+  }
+}
+
+// Where the file system has no unnamed files, a run first removes the temporaries of
+// its own name pattern that a killed run left: this user's, older than a minute.
+TEST_F(TempDir, StaleTemporariesOfOursAreRemovedWhereFilesMustHaveNames) {
+  struct NoUnnamedFiles : FileOps {
+    int Openat(int dirfd, const char* name, int flags, mode_t mode) override {
+      if ((flags & O_TMPFILE) == O_TMPFILE) return errno = EOPNOTSUPP, -1;
+      return FileOps::Openat(dirfd, name, flags, mode);
+    }
+  };
+  const auto plant = [&](const std::string& name, int ageSeconds, uid_t owner) {
+    std::ofstream(dir / name) << "left";
+    const struct timespec times[2] = {{::time(nullptr) - ageSeconds, 0}, {::time(nullptr) - ageSeconds, 0}};
+    ::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0);
+    if (owner != ::geteuid()) ::chown((dir / name).c_str(), owner, owner);
+  };
+  plant(".tlv0a1b2c3d.tmp", 120, ::geteuid());    // stale, ours: removed
+  plant(".tlv0a1b2c3e.tmp", 10, ::geteuid());     // still young: a run may be writing it
+  plant(".tlv0A1B2C3D.tmp", 120, ::geteuid());    // not our pattern
+  plant("notes.tmp", 120, ::geteuid());
+  const bool root = ::geteuid() == 0;
+  if (root) plant(".tlv0a1b2c3f.tmp", 120, kNobody);  // another user's
+  NoUnnamedFiles ops;
+  {
+    testsupport::ScopedFileOps scope(&ops);
+    EXPECT_EQ(Replace(Path("r.qrx"), "new"), "");
+  }
+  EXPECT_EQ(ReadAll(dir / "r.qrx"), "new");
+  EXPECT_FALSE(fs::exists(dir / ".tlv0a1b2c3d.tmp"));
+  EXPECT_TRUE(fs::exists(dir / ".tlv0a1b2c3e.tmp"));
+  EXPECT_TRUE(fs::exists(dir / ".tlv0A1B2C3D.tmp"));
+  EXPECT_TRUE(fs::exists(dir / "notes.tmp"));
+  if (root) {
+    EXPECT_TRUE(fs::exists(dir / ".tlv0a1b2c3f.tmp"));
+  }
+  EXPECT_EQ(EntryCount(), root ? 5u : 4u);
+}
+
+// A folder that takes new names but lets none go (chattr +a) is left no temporary
+// name: a new file is linked in under its own name, an old one written in place.
+TEST_F(TempDir, AnAppendOnlyFolderIsLeftNoTemporaryName) {
+  if (::geteuid() != 0) GTEST_SKIP() << "chattr +a needs root";
+  std::ofstream(dir / "old.qrx") << "old";
+  if (!Shell("chattr +a " + dir.string())) GTEST_SKIP() << "the file system of " << dir << " has no chattr +a";
+  const std::string results = Replace(Path("new.qrx"), "fresh") + "|" + Replace(Path("old.qrx"), "rewritten");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  Shell("chattr -a " + dir.string());
+  EXPECT_EQ(results, "|");
+  EXPECT_EQ(names, (std::vector<std::string>{"new.qrx", "old.qrx"}));
+  EXPECT_EQ(ReadAll(dir / "new.qrx"), "fresh");
+  EXPECT_EQ(ReadAll(dir / "old.qrx"), "rewritten");
 }
 
 TEST(CMemFile, ReadWriteSeekAndLength) {

@@ -6,6 +6,7 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/bounded_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -369,6 +371,32 @@ LinkEntry Link(const std::string& name, DWORD index, unsigned type, unsigned fla
   return link;
 }
 
+// A hostile image may put a FIFO or a device where a system file belongs: each read
+// gives its documented fallback at once, with bounded memory, never waiting on a
+// writer or reading an endless device.
+TEST(SystemFiles, AFifoOrADeviceInTheirPlaceGivesTheFallbackAtOnce) {
+  TempTree tree;
+  ASSERT_EQ(::mkfifo((tree.root() / "fifo").c_str(), 0600), 0);
+  for (const fs::path& stand : {tree.root() / "fifo", fs::path("/dev/zero")}) {
+    SCOPED_TRACE(stand);
+    for (const char* name : {"etc/os-release", "proc/meminfo", "class/net/eth0/ifindex"}) {
+      fs::create_directories((tree.root() / name).parent_path());
+      fs::remove(tree.root() / name);
+      fs::create_symlink(stand, tree.root() / name);
+    }
+    tree.Write("class/net/eth0/address", "02:fc:00:00:00:01\n");
+    const std::string result = testsupport::RunWithin(10, [&] {
+      std::string why;
+      const std::string release = ReadOsRelease(tree.root(), &why);
+      LinkEntry link = Link("eth0", 4, 1, 0, Mac("02:fc:00:00:00:01"));
+      return "os-release: \"" + release + "\" (" + why + "); meminfo: \"" + ReadMemInfo(tree.root()) +
+             "\"; sysfs matched: " + (FillFromSysfs(tree.root(), link) ? "yes" : "no");
+    });
+    EXPECT_EQ(result, "os-release: \"\" (" + (tree.root() / "etc/os-release").string() +
+                          " is not a regular file); meminfo: \"\"; sysfs matched: no");
+  }
+}
+
 TEST(LinkDump, VirtualMachineWithAVirtioCard) {
   const auto links = ParseOrFail(LoadDump("virtio-host.hex"));
   ASSERT_EQ(Names(links), (std::vector<std::string>{"lo", "ifb0", "ifb1", "eth0"}));
@@ -478,6 +506,51 @@ TEST(LinkDump, BrokenDumpsAreRefused) {
     EXPECT_FALSE(ParseLinkDump(c.bytes, why)) << c.what;
     EXPECT_EQ(why, c.why) << c.what;
   }
+}
+
+// A link with as many alternative names as the kernel takes comes in one message of
+// more than 64 KiB; the list is whole, with that link in it.
+TEST(LinkDump, ALinkLargerThan64KiBIsReadWhole) {
+  const std::vector<BYTE> dump = LoadDump("altnames-namespace.hex");
+  size_t largest = 0;
+  for (size_t offset = 0; offset + sizeof(nlmsghdr) <= dump.size();) {
+    nlmsghdr header;
+    std::memcpy(&header, dump.data() + offset, sizeof header);
+    largest = std::max<size_t>(largest, header.nlmsg_len);
+    offset += NLMSG_ALIGN(header.nlmsg_len);
+  }
+  EXPECT_EQ(largest, 66604u);
+  const auto links = ParseOrFail(dump);
+  EXPECT_EQ(Names(links), (std::vector<std::string>{"lo", "peer0", "eth0"}));
+  EXPECT_EQ(Named(links, "eth0").address, Mac("52:54:00:12:34:56"));
+  EXPECT_EQ(Named(links, "eth0").kind, "veth");
+}
+
+// A dump the kernel ended for an error says so in its closing message (a link too
+// large for the message, say): that is an error with its reason, never a shorter list.
+TEST(LinkDump, ADumpTheKernelEndedEarlyIsRefused) {
+  std::vector<BYTE> dump = LoadDump("virtio-host.hex");
+  nlmsghdr done;
+  std::memcpy(&done, dump.data() + dump.size() - 20, sizeof done);
+  ASSERT_EQ(done.nlmsg_type, NLMSG_DONE);
+  const int error = -EMSGSIZE;
+  std::memcpy(dump.data() + dump.size() - 4, &error, sizeof error);
+  std::string why;
+  EXPECT_FALSE(ParseLinkDump(dump, why));
+  EXPECT_EQ(why, std::string("the kernel ended the link dump early: ") + std::strerror(EMSGSIZE));
+}
+
+// Where the dump names the device behind a link, that device stays, whatever sysfs shows.
+TEST(LinkDump, TheDeviceTheDumpNamesWinsOverSysfs) {
+  TempTree tree;
+  tree.Interface("eth0", 4, "02:fc:00:00:00:01", "pci0000:00/0000:00:1c.0/0000:02:00.0", "pci", true);
+  LinkEntry link = Link("eth0", 4, 1, 0, Mac("02:fc:00:00:00:01"));
+  link.parentDevice = "virtio2";
+  link.parentBus = "virtio";
+  ASSERT_TRUE(FillFromSysfs(tree.root(), link));
+  EXPECT_EQ(link.parentDevice, "virtio2");
+  EXPECT_EQ(link.parentBus, "virtio");
+  EXPECT_TRUE(link.wireless);
 }
 
 // A kernel before 5.6 sends no permanent address, one before 5.17 no parent device:

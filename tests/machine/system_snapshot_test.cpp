@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "fake_platform.h"
 
@@ -61,6 +64,19 @@ TEST(SystemSnapshot, MemoryLine) {
   }
 }
 
+// The operating-system line of a snapshot taken where the version call answers so.
+std::string OsLine(DWORD platformId, DWORD major, DWORD minor, DWORD build, const std::u16string& csd) {
+  FakePlatform fake;
+  fake.version.dwPlatformId = platformId;
+  fake.version.dwMajorVersion = major;
+  fake.version.dwMinorVersion = minor;
+  fake.version.dwBuildNumber = build;
+  std::copy(csd.begin(), csd.end(), fake.version.szCSDVersion);
+  CString line;
+  Snap(fake).FormatOsText(line);
+  return Utf8(line);
+}
+
 TEST(SystemSnapshot, OperatingSystemLine) {
   struct Case {
     DWORD platformId;
@@ -81,16 +97,32 @@ TEST(SystemSnapshot, OperatingSystemLine) {
       {0xFFFFFFFF, 5, 1, 2600, u"x", "Windows 95/98, v0.0.0"},
   };
   for (const auto& c : cases) {
-    FakePlatform fake;
-    fake.version.dwPlatformId = c.platformId;
-    fake.version.dwMajorVersion = c.major;
-    fake.version.dwMinorVersion = c.minor;
-    fake.version.dwBuildNumber = c.build;
-    std::u16string csd = c.csd;
-    std::copy(csd.begin(), csd.end(), fake.version.szCSDVersion);
-    CString line;
-    Snap(fake).FormatOsText(line);
-    EXPECT_EQ(Utf8(line), c.line) << "platform id " << c.platformId;
+    const std::string line = OsLine(c.platformId, c.major, c.minor, c.build, c.csd);
+    EXPECT_EQ(line, c.line) << "platform id " << c.platformId;
+  }
+}
+
+// The maker's tools are told every form the operating-system line takes: the
+// README's section on reading requests shows a line of each platform family.
+TEST(SystemSnapshot, TheReadmeShowsEveryFormOfTheOperatingSystemLine) {
+  std::ifstream in(std::string(TALVENOR_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(in) << "README.md not found";
+  const std::string readme{std::istreambuf_iterator<char>(in), {}};
+  const size_t begin = readme.find("\n## Reading requests\n");
+  ASSERT_NE(begin, std::string::npos);
+  const std::string section = readme.substr(begin, readme.find("\n## ", begin + 1) - begin);
+  struct Case {
+    DWORD platformId;
+    DWORD major, minor, build;
+    const char16_t* csd;
+  } cases[] = {
+      {VER_PLATFORM_WIN32_WINDOWS, 0, 0, 0x040A07CE, u""},
+      {VER_PLATFORM_WIN32_NT, 10, 0, 19045, u"Service Pack 3"},
+      {VER_PLATFORM_LINUX, 6, 18, 44, u"Debian GNU/Linux 12 (bookworm)"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = OsLine(c.platformId, c.major, c.minor, c.build, c.csd);
+    EXPECT_NE(section.find('"' + line + '"'), std::string::npos) << line;
   }
 }
 

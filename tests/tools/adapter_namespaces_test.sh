@@ -116,6 +116,18 @@ expect "links renamed" zz0
 for name in $(ip -n "$host" -o link show | cut -d: -f2 | cut -d@ -f1); do in_host link set "$name" down; done
 expect "every link down" zz0
 
+# A link with as many alternative names as the kernel takes (127 characters each) is
+# described in one message of more than 64 KiB: the list stays whole.
+i=1
+while [ $i -le 496 ]; do
+  name=$(printf 'alternative-name-%03d-' $i)
+  name=$name$(printf "%0$((127 - ${#name}))d" 0)
+  ip -n "$host" link property add dev zz0 altname "$name" 2>/dev/null || break
+  i=$((i + 1))
+done
+[ $i -gt 250 ] || fail "only $((i - 1)) alternative names could be given to zz0"
+expect "zz0 with $((i - 1)) alternative names" zz0
+
 # The listing names the adapter on its own line, and one line for each link passed over.
 listing=$(ip netns exec "$host" "$reader" --machine) || fail "the reader failed (listing)"
 printf '%s\n' "$listing" | grep -qx 'adapter: "zz0, a software link (veth), current address"' ||

@@ -28,7 +28,9 @@
 #include "archive/request_key.h"
 #include "classlib/cmemfile.h"
 #include "classlib/fileops.h"
+#include "classlib/small_file.h"
 #include "machine/machine_tag.h"
+#include "tests/support/bounded_run.h"
 #include "tests/support/sample_records.h"
 #include "tests/support/scoped_file_ops.h"
 #include "tests/support/temp_folder.h"
@@ -660,6 +662,20 @@ TEST_F(ReaderCli, NamedPipeIsReadAsTheRequestItCarries) {
   EXPECT_EQ(listing.out, FilledListing(fifo.string()));
 }
 
+// A named pipe that nobody writes is refused after a bounded wait for its writer,
+// not waited on for ever.
+TEST_F(ReaderCli, ANamedPipeThatNobodyWritesIsRefusedInBoundedTime) {
+  const fs::path fifo = m_dir / "pipe.qrx";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string reason = testsupport::RunWithin(30, [&] {
+    CMemFile file;
+    std::string why;
+    return ReadRequestFile(fifo.string(), file, why) ? std::string("read") : why;
+  });
+  EXPECT_EQ(reason, fifo.string() + " cannot be opened: no program wrote to the FIFO within " +
+                        std::to_string(kPipeWriterWaitMs / 1000) + " seconds");
+}
+
 // Names that are not UTF-8 stay apart in every output: each undecodable byte is
 // shown as the escape \udcXX.
 TEST_F(ReaderCli, NamesThatAreNotUtf8StayApart) {
@@ -842,7 +858,7 @@ TEST(FileSeam, ReachesTheRequestFileAndTheKeySetting) {
   }
   EXPECT_FALSE(read);
   EXPECT_EQ(reason, request.string() + " cannot be read: Input/output error");
-  EXPECT_EQ(keyMessage, "request key setting " + key.string() + " cannot be read");
+  EXPECT_EQ(keyMessage, "request key setting " + key.string() + " cannot be read: Input/output error");
 }
 
 }  // namespace

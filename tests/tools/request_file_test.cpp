@@ -43,7 +43,8 @@ TEST(RequestFileReading, AFailedReadIsReportedWithTheFileAndTheSystemsReason) {
     } catch (const CRequestKeyException& e) {
       keyMessage = e.Message();
     }
-    EXPECT_EQ(keyMessage, "request key setting " + key.string() + " cannot be read") << nth;
+    EXPECT_EQ(keyMessage, "request key setting " + key.string() + " cannot be read: " + FileErrorText(file_error::kIo))
+        << nth;
   }
 }
 
