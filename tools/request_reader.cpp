@@ -19,6 +19,7 @@
 #include "classlib/platform.h"
 #include "classlib/file_name.h"
 #include "talvenor_version.h"
+#include "tools/compare.h"
 #include "tools/console_main.h"
 #include "tools/heap_budget.h"
 #include "tools/json_text.h"
@@ -193,12 +194,19 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
   auto* filesOption =
       app.add_option("FILE", files, "Request files to read; - reads standard input. A file may hold at most 16 MiB")
           ->type_name("");
+  std::vector<std::string> compare;
+  auto* compareOption = app.add_option("--compare", compare,
+                                       "Compare two requests: is NEW from the machine OLD came from, and what changed "
+                                       "(status 0 same, 4 changed, 5 different)")
+                            ->expected(2)
+                            ->type_name("OLD NEW");
   machineOption->excludes(keyOption)->excludes(filesOption);
+  compareOption->excludes(machineOption)->excludes(filesOption);
   app.set_version_flag("--version", std::string(kProgram) + " " + talvenor::kVersionText);
 
   try {
     app.parse(argc, argv);
-    if (!machine && files.empty()) throw CLI::RequiredError("A request FILE or --machine");
+    if (!machine && files.empty() && compare.empty()) throw CLI::RequiredError("A request FILE or --machine");
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, err) == 0 ? 0 : 2;
   }
@@ -213,6 +221,7 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
     return 2;
   }
   ArchiveCryptic cipher(*key);
+  if (!compare.empty()) return RunCompare(cipher, compare[0], compare[1], json, out, err);
   return ReadFiles(cipher, files, json, out, err);
 }
 
