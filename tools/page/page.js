@@ -143,7 +143,7 @@
   function updateCompare() {
     var n = picked().length;
     $('compare').disabled = n !== 2;
-    $('comparehint').textContent = n === 2 ? 'The first ticked is OLD, the second NEW.'
+    $('comparehint').textContent = n === 2 ? 'The one higher on the page is OLD, the other NEW.'
       : 'Tick two requests to compare them (' + n + ' ticked).';
   }
 
@@ -211,6 +211,8 @@
       var shown = document.createDocumentFragment();
       fresh.forEach(function (r) { requests.push(r); shown.appendChild(show(r)); });
       $('results').appendChild(shown);
+      // Laid out, so that the time taken is the time until the last table stands.
+      void $('results').offsetHeight;
       updateCompare();
       var failed = fresh.filter(function (r) { return r.error !== null; }).length;
       say(fresh.length + ' request file(s) read, ' + failed + ' failed.');
