@@ -20,11 +20,22 @@ function onPath(names) {
 }
 
 /// {chromium, chromedriver}, or a text saying which is missing.
+function setting(name) {
+  const value = process.env[name];
+  try {
+    fs.accessSync(value, fs.constants.X_OK);
+    return value;
+  } catch (e) {
+    return null;
+  }
+}
+
 function findBrowser() {
-  const chromium = process.env.TALVENOR_CHROMIUM || onPath(['chromium', 'chromium-browser']);
-  const chromedriver = process.env.TALVENOR_CHROMEDRIVER || onPath(['chromedriver']);
-  if (!chromium) return { missing: 'Chromium is missing (Debian package chromium, or set TALVENOR_CHROMIUM)' };
-  if (!chromedriver) return { missing: 'chromedriver is missing (Debian package chromium-driver, or set TALVENOR_CHROMEDRIVER)' };
+  // A setting names the program; one that names no program counts as missing.
+  const chromium = process.env.TALVENOR_CHROMIUM ? setting('TALVENOR_CHROMIUM') : onPath(['chromium', 'chromium-browser']);
+  const chromedriver = process.env.TALVENOR_CHROMEDRIVER ? setting('TALVENOR_CHROMEDRIVER') : onPath(['chromedriver']);
+  if (!chromium) return { missing: 'Chromium is missing (Debian package chromium, or TALVENOR_CHROMIUM naming the program)' };
+  if (!chromedriver) return { missing: 'chromedriver is missing (Debian package chromium-driver, or TALVENOR_CHROMEDRIVER naming the program)' };
   return { chromium, chromedriver };
 }
 

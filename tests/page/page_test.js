@@ -4,7 +4,8 @@
 // texts, a dropped key setting, no network request, no accessibility violation; a
 // screenshot for the README.
 // Usage: node page_test.js PAGE BIN_DIR FIXTURES_DIR SCREENSHOT
-// Exits 77 (skipped) where Chromium or chromedriver is missing.
+// Exits 77 (skipped) where Chromium or chromedriver is missing, 1 with
+// TALVENOR_REQUIRE_BROWSER=1.
 const assert = require('assert');
 const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
@@ -14,8 +15,10 @@ const { findBrowser, startBrowser, openPage, pickFiles } = require('./browser');
 const [page, binDir, fixtures, screenshot] = process.argv.slice(2).map((p) => path.resolve(p));
 const found = findBrowser();
 if (found.missing) {
-  console.log('SKIP: the page test needs a browser: ' + found.missing);
-  process.exit(77);
+  // Where the browser must be there (scripts/test.sh), its absence is a failure.
+  const required = process.env.TALVENOR_REQUIRE_BROWSER === '1';
+  console.log((required ? 'FAIL' : 'SKIP') + ': the page test needs a browser: ' + found.missing);
+  process.exit(required ? 1 : 77);
 }
 
 let failures = 0;
