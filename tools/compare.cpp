@@ -2,16 +2,13 @@
 
 #include <cerrno>
 #include <ostream>
-#include <span>
 
-#include "classlib/cmemfile.h"
 #include "classlib/exceptions.h"
 #include "classlib/file_name.h"
 #include "tools/console_main.h"
 #include "tools/json_text.h"
 #include "tools/record_output.h"
 #include "tools/request_file.h"
-#include "tools/request_reader.h"
 
 namespace {
 
@@ -221,12 +218,12 @@ void WriteComparisonJson(std::ostream& out, const Comparison& comparison, const 
   out << "],\"status\":" << VerdictStatus(comparison.verdict) << '}';
 }
 
-bool ReadRequestRecord(const std::string& path, ArchiveCryptic& cipher, MachineTag& tag, std::string& reason) {
+namespace {
+
+bool ReadRecord(const RecordReader& read, const std::string& path, MachineTag& tag, std::string& reason) {
   const std::string name = RequestName(path);
   try {
-    CMemFile file(1024);
-    return ReadRequestFile(path, file, reason) &&
-           LoadRequest(std::span<const BYTE>(file.Data(), file.GetLength()), cipher, tag, name, reason);
+    return read(path, tag, reason);
   } catch (const CException& e) {
     CString msg;
     reason = name + ": " + (e.GetErrorMessage(msg) ? msg.ToUtf8() : std::string("unknown error"));
@@ -238,14 +235,16 @@ bool ReadRequestRecord(const std::string& path, ArchiveCryptic& cipher, MachineT
   return false;
 }
 
-int RunCompare(ArchiveCryptic& cipher, const std::string& oldPath, const std::string& newPath, bool json,
+}  // namespace
+
+int RunCompare(const RecordReader& read, const std::string& oldPath, const std::string& newPath, bool json,
                std::ostream& out, std::ostream& err) {
   MachineTag oldTag;
   MachineTag newTag;
   bool ok = true;
   for (const auto& [path, tag] : {std::pair<const std::string&, MachineTag&>(oldPath, oldTag), {newPath, newTag}}) {
     std::string reason;
-    if (ReadRequestRecord(path, cipher, tag, reason)) continue;
+    if (ReadRecord(read, path, tag, reason)) continue;
     ok = false;
     SayError(err, reason);
     if (json) out << ErrorJson(path, reason) << '\n';

@@ -2,11 +2,11 @@
 
 // Whether two requests come from the same machine, item by item.
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "archive/archive_cryptic.h"
 #include "classlib/cstring.h"
 #include "machine/machine_tag.h"
 
@@ -65,12 +65,13 @@ void WriteComparisonListing(std::ostream& out, const Comparison& comparison, con
 void WriteComparisonJson(std::ostream& out, const Comparison& comparison, const MachineTag& oldTag,
                          const MachineTag& newTag, const std::string& oldFile, const std::string& newFile);
 
-/// Reads the request at path ("-" standard input) and loads its record, as the reader
-/// reads each FILE; false with the reader's reason for that file.
-bool ReadRequestRecord(const std::string& path, ArchiveCryptic& cipher, MachineTag& tag, std::string& reason);
+/// Reads the request at path ("-" standard input) into tag, as the reader reads each
+/// FILE; false with the reader's reason for that file.
+using RecordReader = std::function<bool(const std::string& path, MachineTag& tag, std::string& reason)>;
 
-/// talvenor-read --compare OLD NEW [--json]: reads both, prints the comparison and gives
-/// VerdictStatus; a file that cannot be read gives its line on err (and its error
-/// object on out with --json) and status 1.
-int RunCompare(ArchiveCryptic& cipher, const std::string& oldPath, const std::string& newPath, bool json,
+/// talvenor-read --compare OLD NEW [--json]: reads both with read, prints the
+/// comparison and gives VerdictStatus; a file that cannot be read (also one whose read
+/// raises) gives its line on err (and its error object on out with --json) and
+/// status 1.
+int RunCompare(const RecordReader& read, const std::string& oldPath, const std::string& newPath, bool json,
                std::ostream& out, std::ostream& err);

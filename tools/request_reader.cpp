@@ -221,7 +221,14 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
     return 2;
   }
   ArchiveCryptic cipher(*key);
-  if (!compare.empty()) return RunCompare(cipher, compare[0], compare[1], json, out, err);
+  if (!compare.empty()) {
+    auto read = [&](const std::string& path, MachineTag& tag, std::string& reason) {
+      CMemFile file(1024);
+      return ReadRequestFile(path, file, reason) &&
+             LoadRequest(std::span<const BYTE>(file.Data(), file.GetLength()), cipher, tag, RequestName(path), reason);
+    };
+    return RunCompare(read, compare[0], compare[1], json, out, err);
+  }
   return ReadFiles(cipher, files, json, out, err);
 }
 

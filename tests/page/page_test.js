@@ -181,6 +181,20 @@ async function main() {
     same(last.error, null, 'the dropped key reads its request in the page');
     same(last.json + '\n', withKey.out, 'other-key.qrx with the dropped key: the JSON of --key other.key');
 
+    // A key setting that is no key: the command line's message, for each request.
+    await driver.executeScript(`
+      var transfer = new DataTransfer();
+      transfer.items.add(new File(['not a key'], 'broken.key'));
+      transfer.items.add(new File([Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); })], 'here-1.qrx'));
+      document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));`,
+    fs.readFileSync(path.join(fixtures, 'here-1.qrx')).toString('base64'));
+    await driver.wait(async () => (await driver.executeScript('return document.body.getAttribute("data-requests")')) === String(names.length + 2), 10000);
+    fs.writeFileSync(path.join(fixtures, 'broken.key'), 'not a key');
+    const broken = reader('--key', 'broken.key', '--json', 'here-1.qrx');
+    same(broken.status, 2, 'a broken key setting gives status 2 on the command line');
+    same(await driver.executeScript("return document.querySelector('#results article:last-of-type .error').textContent"),
+      broken.err.replace(/\n$/, ''), 'a broken key setting: the command line\'s message');
+
     // Nothing left the page: the performance log holds the page's own load alone, and
     // nothing broke the Content-Security-Policy.
     const pageUrl = 'file://' + path.resolve(page);

@@ -2,8 +2,10 @@
 // talvenor-read itself (tv_run), run on the files put into the memory file system.
 (function () {
   'use strict';
+  // The key setting in force: the built-in one, or a dropped one, which each run puts
+  // beside the requests under its own name, so that the reader's messages name it so.
   var builtInKey = '/talvenor/request.key';
-  var keyPath = builtInKey;
+  var droppedKey = null;
   var requests = [];
   var folders = 0;
   var encoder = new TextEncoder();
@@ -31,9 +33,26 @@
     return path;
   }
 
+  // Puts the key setting into the folder beside names; gives the --key argument and
+  // the names to remove afterwards.
+  function placeKey(path, names) {
+    if (!droppedKey) return { argument: builtInKey, made: [] };
+    var name = argumentFor(droppedKey.name);
+    if (names.indexOf(name) >= 0) {
+      FS.mkdir(path + '/key');
+      name = 'key/' + name;
+    }
+    FS.writeFile(path + '/' + name, droppedKey.bytes);
+    return { argument: name, made: [name] };
+  }
+
   function clear(path, names) {
     FS.chdir('/');
     names.forEach(function (name) { FS.unlink(path + '/' + name); });
+    names.forEach(function (name) {
+      var at = name.lastIndexOf('/');
+      if (at > 0) try { FS.rmdir(path + '/' + name.slice(0, at)); } catch (e) { /* removed already */ }
+    });
     FS.rmdir(path);
   }
 
@@ -47,11 +66,12 @@
     var path = folder();
     var names = batch.map(function (r) { return argumentFor(r.name); });
     batch.forEach(function (r, i) { FS.writeFile(path + '/' + names[i], r.bytes); });
+    var key = placeKey(path, names);
     FS.chdir(path);
-    var head = ['--key', keyPath];
+    var head = ['--key', key.argument];
     var json = reader(head.concat(['--json', '--'], names));
     var text = reader(head.concat(['--'], names));
-    clear(path, names);
+    clear(path, names.concat(key.made));
     var records = lines(json.out);
     var errors = lines(json.err);
     var listings = text.out === '' ? [] : text.out.replace(/\n$/, '').split('\n\n');
@@ -151,21 +171,18 @@
     var pair = picked();
     var path = folder();
     var names = pair.map(function (r) { return argumentFor(r.name); });
-    var made = [];
     if (names[0] === names[1]) {
       FS.mkdir(path + '/old');
       FS.mkdir(path + '/new');
       names = ['old/' + names[0], 'new/' + names[1]];
     }
-    pair.forEach(function (r, i) { FS.writeFile(path + '/' + names[i], r.bytes); made.push(names[i]); });
+    pair.forEach(function (r, i) { FS.writeFile(path + '/' + names[i], r.bytes); });
+    var key = placeKey(path, names);
     FS.chdir(path);
-    var head = ['--key', keyPath, '--compare', names[0], names[1]];
+    var head = ['--key', key.argument, '--compare', names[0], names[1]];
     var json = reader(head.concat(['--json']));
     var text = reader(head);
-    FS.chdir('/');
-    made.forEach(function (name) { FS.unlink(path + '/' + name); });
-    if (made[0].indexOf('/') >= 0) { FS.rmdir(path + '/old'); FS.rmdir(path + '/new'); }
-    FS.rmdir(path);
+    clear(path, names.concat(key.made));
     var area = $('comparison');
     area.textContent = '';
     area.appendChild(element('h2', {}, 'Comparison'));
@@ -223,9 +240,7 @@
 
   // A key setting of the maker's, kept in this page's memory until it closes.
   function useKey(name, bytes) {
-    FS.mkdir('/keys' + (++folders));
-    keyPath = '/keys' + folders + '/' + argumentFor(name);
-    FS.writeFile(keyPath, bytes);
+    droppedKey = { name: name, bytes: bytes };
     $('keystate').textContent = 'from ' + name + ' (kept until this page closes)';
   }
 
