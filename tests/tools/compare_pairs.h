@@ -14,6 +14,7 @@ namespace testsupport {
 struct RecordItems {
   std::u16string cpuSerial;
   int cpuFlag = 0;
+  int systemFlag = 1;  // governs the processor description and the lines
   std::u16string processor = u"Original OEM Processor, P6 Family, Model 8, Stepping 6";
   std::u16string memory = u"4.29 gigabytes Total Physical Memory, 1.20 gigabytes Avail. Physical Memory";
   std::u16string os = u"Windows NT/2000, v10.0.19045";
@@ -28,7 +29,7 @@ struct RecordItems {
 inline void FillRecord(MachineTag& tag, const RecordItems& items) {
   tag.m_bCpuSerial = items.cpuFlag;
   tag.m_strCpuSerial = items.cpuSerial.c_str();
-  tag.m_bSystemInfo = 1;
+  tag.m_bSystemInfo = items.systemFlag;
   tag.m_strProcessor = items.processor.c_str();
   tag.m_astrSystemInfo.Add(items.memory.c_str());
   tag.m_astrSystemInfo.Add(items.os.c_str());
@@ -110,6 +111,9 @@ inline std::vector<ComparePair> ComparePairs() {
          r.processor = u"Original OEM Processor, Pentium 4 Family, Model 2, Stepping 9";
        }),
        "different machine", 5},
+      // Nothing that identifies a machine is in both: no verdict of the same machine.
+      {"no-anchor-in-both", with([](RecordItems& r) { r.systemFlag = 0; r.macFlag = 0; r.mac.clear(); }),
+       with([](RecordItems& r) { r.volumeFlag = 0; r.volume.clear(); }), "different machine", 5},
   };
 }
 
