@@ -27,6 +27,7 @@ run() {
 run "$build/bin/talvenor-bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 run bench/reader.sh "$build"
 run bench/startup.sh "$build"
+run bench/page.sh "$build"
 if [ -f "$root/build/windows/bin/talvenor.exe" ] && [ -f "$root/build/windows/bin/talvenor-bench-startup-calls.exe" ]; then
   run bench/startup-wine.sh "$root/build/windows"
   run bench/exe-sizes.sh "$root/build/windows"

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "classlib/out_of_memory.h"
+#include "classlib/real_text.h"
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
   if (cp < 0x10000) {
@@ -63,10 +64,7 @@ std::string CLocaleReal(double value, char conversion, int precision, bool alter
       precision -= 1;
     }
   }
-  // The longest fixed form of a double has 309 digits before the point.
-  std::string text(static_cast<size_t>(precision) + 330, '\0');
-  const auto result = std::to_chars(text.data(), text.data() + text.size(), value, form, precision);
-  text.resize(static_cast<size_t>(result.ptr - text.data()));
+  std::string text = RealText(value, form, precision);
   if (alternate && text.find('.') == std::string::npos) {
     const auto exponent = text.find('e');
     text.insert(exponent == std::string::npos ? text.size() : exponent, 1, '.');

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,7 +64,8 @@ class CString {
   friend CString operator+(CString a, const CString& b) { a += b; return a; }
   friend bool operator==(const CString& a, const CString& b) { return a.m_s == b.m_s; }
   friend bool operator==(const CString& a, const char16_t* b) { return a.m_s == b; }
-  friend auto operator<=>(const CString& a, const CString& b) { return a.m_s <=> b.m_s; }
+  // Through compare(): the WebAssembly build's C++ library has no <=> for strings.
+  friend std::strong_ordering operator<=>(const CString& a, const CString& b) { return a.m_s.compare(b.m_s) <=> 0; }
 
   /// One formatting argument; built implicitly from the value passed to Format.
   struct Arg {

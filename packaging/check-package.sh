@@ -52,6 +52,12 @@ cat "$out_dir/lintian.log"
 # icons installed beside it.
 root="$out_dir/root"
 dpkg-deb -x "$deb" "$root"
+# The reader's page, where the build made it (cmake/WebPage.cmake).
+if [ -f "$build_dir/page/bin/talvenor-read.html" ] &&
+  ! cmp -s "$build_dir/page/bin/talvenor-read.html" "$root/usr/share/talvenor/talvenor-read.html"; then
+  echo "not in the package as built: /usr/share/talvenor/talvenor-read.html"
+  status=1
+fi
 if [ -d "$root/usr/share/metainfo" ]; then
   timeout 120 "$appstreamcli" validate-tree --no-net --explain "$root" || status=1
 fi

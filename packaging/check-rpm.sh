@@ -80,6 +80,11 @@ else
   fail "not installed: /usr/share/talvenor/request.key"
 fi
 [ -f "$root/usr/share/doc/talvenor/copyright" ] || fail "not installed: /usr/share/doc/talvenor/copyright"
+# The reader's page, where the build made it (cmake/WebPage.cmake).
+if [ -f "$build_dir/page/bin/talvenor-read.html" ]; then
+  cmp -s "$build_dir/page/bin/talvenor-read.html" "$root/usr/share/talvenor/talvenor-read.html" ||
+    fail "not installed as built: /usr/share/talvenor/talvenor-read.html"
+fi
 
 # Every file of the Debian package, and nothing else (the database aside), but for
 # what only a Debian package holds: its changelog.Debian and the lintian override.

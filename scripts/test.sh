@@ -24,3 +24,11 @@ ctest --preset asan -j "$jobs"
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows
+
+# The reader's page: the ci build made it (build/ci/page) and tested it in headless
+# Chromium (page_browser); here the browser must be there, so a skip would be a
+# failure. Then the page from its own preset, which must be the same file.
+TALVENOR_REQUIRE_BROWSER=1 ctest --preset ci -R '^page_browser$'
+cmake --preset wasm
+cmake --build --preset wasm -j "$jobs"
+cmp build/wasm/bin/talvenor-read.html build/ci/page/bin/talvenor-read.html

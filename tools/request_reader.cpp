@@ -20,6 +20,7 @@
 #include "classlib/file_name.h"
 #include "talvenor_version.h"
 #include "tools/command_line.h"
+#include "tools/compare.h"
 #include "tools/console_main.h"
 #include "tools/heap_budget.h"
 #include "tools/json_text.h"
@@ -206,15 +207,24 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
   auto* filesOption =
       app.add_option("FILE", files, "Request files to read; - reads standard input. A file may hold at most 16 MiB")
           ->type_name("");
+  std::vector<std::string> compare;
+  auto* compareOption = app.add_option("--compare", compare,
+                                       "Compare two requests: is NEW from the machine OLD came from, and what changed "
+                                       "(status 0 same, 4 changed, 5 different)")
+                            ->expected(2)
+                            ->type_name("OLD NEW");
   machineOption->excludes(keyOption)->excludes(filesOption)->excludes(checkOption);
   checkOption->excludes(jsonOption);
+  compareOption->excludes(machineOption)->excludes(filesOption)->excludes(checkOption);
   app.set_version_flag("--version", std::string(kProgram) + " " + talvenor::kVersionText);
 
-  const CommandLine commandLine{kProgram, {"--key"}, {"--key"},
-                                {"--key", "--json", "--check", "--machine", "--version", "--help", "-h"}};
+  const CommandLine commandLine{
+      kProgram, {"--key", "--compare"}, {"--key", "--compare"},
+      {"--key", "--json", "--check", "--machine", "--compare", "--version", "--help", "-h"}};
   if (const int status = commandLine.Parse(app, argc, argv, out, err); status >= 0) return status;
-  if (!machine && files.empty()) {
-    commandLine.Say(err, std::string("a request FILE or --machine is required (see ") + kProgram + " --help)");
+  if (!machine && files.empty() && compare.empty()) {
+    commandLine.Say(err, std::string("a request FILE, --compare or --machine is required (see ") + kProgram +
+                             " --help)");
     return 2;
   }
 
@@ -228,6 +238,14 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
     return 2;
   }
   ArchiveCryptic cipher(*key);
+  if (!compare.empty()) {
+    auto read = [&](const std::string& path, MachineTag& tag, std::string& reason) {
+      CMemFile file(1024);
+      return ReadRequestFile(path, file, reason) &&
+             LoadRequest(std::span<const BYTE>(file.Data(), file.GetLength()), cipher, tag, RequestName(path), reason);
+    };
+    return RunCompare(read, compare[0], compare[1], json, out, err);
+  }
   return ReadFiles(cipher, files, check ? Output::none : json ? Output::json : Output::listing, out, err);
 }
 

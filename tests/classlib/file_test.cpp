@@ -984,7 +984,7 @@ TEST_F(TempDir, StaleTemporariesOfOursAreRemovedWhereFilesMustHaveNames) {
     std::ofstream(dir / name) << "left";
     const struct timespec times[2] = {{::time(nullptr) - ageSeconds, 0}, {::time(nullptr) - ageSeconds, 0}};
     ::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0);
-    if (owner != ::geteuid()) ::chown((dir / name).c_str(), owner, owner);
+    if (owner != ::geteuid()) ASSERT_EQ(::chown((dir / name).c_str(), owner, owner), 0);
   };
   plant(".tlv0a1b2c3d.tmp", 120, ::geteuid());    // stale, ours: removed
   plant(".tlv0a1b2c3e.tmp", 10, ::geteuid());     // still young: a run may be writing it

@@ -3,9 +3,10 @@
 # what it installed (files, Start-menu folder, Add/Remove Programs entry), runs the
 # installed reader and talvenor-request, uninstalls silently and checks that nothing
 # is left behind.
-#   installer_test.sh INSTALLER.exe REQUEST.KEY "EXPECTED --version LINE" WITH_TOOL(0|1)
+#   installer_test.sh INSTALLER.exe REQUEST.KEY "EXPECTED --version LINE" WITH_TOOL(0|1) [OTHER_FILES]
+# OTHER_FILES: files the build adds beside the programs (the reader's page).
 set -u
-installer=$1 key=$2 version=$3 with_tool=$4
+installer=$1 key=$2 version=$3 with_tool=$4 other_files=${5:-}
 
 . "$(dirname "$0")/wine-test-lib.sh"
 
@@ -21,7 +22,7 @@ run 180 install wine "$installer" /S || { cat "$work/install.out"; echo "FAIL: t
 # finish before looking at the registry.
 run 60 settle wineserver -w || fail "the prefix did not settle after installing"
 
-expected="talvenor-read.exe talvenor-request.exe request.key Uninstall.exe"
+expected="talvenor-read.exe talvenor-request.exe request.key Uninstall.exe $other_files"
 links="Uninstall.lnk"
 if [ "$with_tool" = 1 ]; then
   expected="$expected talvenor.exe"

@@ -1,0 +1,247 @@
+'use strict';
+// talvenor-read.html in headless Chromium, against the built talvenor-read on the same
+// files: every displayed field, the JSON to copy and save, the comparisons, the error
+// texts, a dropped key setting, no network request, no accessibility violation; a
+// screenshot for the README.
+// Usage: node page_test.js PAGE BIN_DIR FIXTURES_DIR SCREENSHOT
+// Exits 77 (skipped) where Chromium or chromedriver is missing, 1 with
+// TALVENOR_REQUIRE_BROWSER=1.
+const assert = require('assert');
+const { execFileSync, spawnSync } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const { findBrowser, startBrowser, openPage, pickFiles } = require('./browser');
+
+const [page, binDir, fixtures, screenshot] = process.argv.slice(2).map((p) => path.resolve(p));
+const found = findBrowser();
+if (found.missing) {
+  // Where the browser must be there (scripts/test.sh), its absence is a failure.
+  const required = process.env.TALVENOR_REQUIRE_BROWSER === '1';
+  console.log((required ? 'FAIL' : 'SKIP') + ': the page test needs a browser: ' + found.missing);
+  process.exit(required ? 1 : 77);
+}
+
+let failures = 0;
+function check(condition, what) {
+  if (!condition) {
+    failures++;
+    console.log('FAIL: ' + what);
+  }
+}
+function same(actual, expected, what) {
+  check(actual === expected, `${what}\n  page:         ${JSON.stringify(actual)}\n  command line: ${JSON.stringify(expected)}`);
+}
+
+// talvenor-read in the fixtures' folder, on names as the page knows them.
+function reader(...args) {
+  const run = spawnSync(path.join(binDir, 'talvenor-read'), args, { cwd: fixtures, encoding: 'utf8' });
+  return { status: run.status, out: run.stdout, err: run.stderr };
+}
+
+// The JSON member that a listing line shows, by its label.
+function member(record, label) {
+  const info = record.system_info;
+  const m = /^system description line (\d+)$/.exec(label);
+  if (m) return info.lines[Number(m[1]) - 1];
+  return {
+    'file': record.file, 'tag word': record.tag_word,
+    'processor serial number flag': record.cpu_serial.flag, 'processor serial number': record.cpu_serial.text,
+    'system description flag': info.flag, 'processor description': info.processor,
+    'adapter address flag': record.mac_address.flag, 'adapter address': record.mac_address.text,
+    'volume serial number flag': record.volume_serial.flag, 'volume serial number': record.volume_serial.text,
+    'name': record.name, 'company': record.company, 'system description lines': info.lines.length,
+  }[label];
+}
+
+
+async function main() {
+  // Requests written here by talvenor-request, beside the fixtures.
+  for (const [file, name] of [['here-1.qrx', 'Ada Here'], ['here-2.qrx', 'Bea Here']]) {
+    execFileSync(path.join(binDir, 'talvenor-request'), ['--name', name, '--company', 'This Machine', '-q', '-o', path.join(fixtures, file)]);
+  }
+  const pairs = JSON.parse(fs.readFileSync(path.join(fixtures, 'pairs.json'), 'utf8'));
+  const names = ['here-1.qrx', 'here-2.qrx', 'texts.qrx', 'other-key.qrx', 'not-a-request.qrx', 'truncated.qrx',
+    'left-over.qrx', 'too-large.qrx'];
+  for (const pair of pairs) names.push(pair.old, pair.new);
+
+  const browser = await startBrowser(found);
+  const driver = browser.driver;
+  try {
+    // The log of requests starts empty, at a blank page: what follows is the page's.
+    await driver.get('about:blank');
+    await driver.manage().logs().get('performance');
+    await openPage(driver, page);
+    // The copy button hands its text to the clipboard; the test keeps what it got.
+    await driver.executeScript('navigator.clipboard.writeText = function (t) { window.copied = t; return Promise.resolve(); };');
+    await pickFiles(driver, names.map((n) => path.join(fixtures, n)), names.length);
+
+    const shown = await driver.executeScript(`
+      return Array.from(document.querySelectorAll('#results article')).map(function (a) {
+        var error = a.querySelector('.error');
+        var rows = Array.from(a.querySelectorAll('tbody tr')).map(function (tr) {
+          return [tr.querySelector('th').textContent, tr.querySelector('td').textContent];
+        });
+        var pre = a.querySelector('pre.json');
+        var save = a.querySelector('a.button');
+        return { name: a.querySelector('h2').textContent, error: error && error.textContent, rows: rows,
+                 json: pre && pre.textContent, saved: save && decodeURIComponent(save.getAttribute('href').split(',').slice(1).join(',')),
+                 saveName: save && save.getAttribute('download') };
+      });`);
+    same(shown.length, names.length, 'one entry per file');
+    let fields = 0;
+    for (let i = 0; i < names.length && i < shown.length; i++) {
+      const name = names[i];
+      const entry = shown[i];
+      same(entry.name, name, `entry ${i + 1} names its file`);
+      const json = reader('--json', name);
+      const text = reader(name);
+      same(entry.json + '\n', json.out, `${name}: the JSON shown is talvenor-read --json's line`);
+      same(entry.saved, json.out, `${name}: the JSON saved is talvenor-read --json's output`);
+      same(entry.saveName, name + '.json', `${name}: the JSON is saved under the request's name`);
+      if (json.status !== 0) {
+        same(entry.error, json.err.replace(/\n$/, ''), `${name}: the error text is the command line's`);
+        same(entry.rows.length, 0, `${name}: no table for a file that failed`);
+        continue;
+      }
+      same(entry.error, null, `${name}: no error`);
+      same(entry.rows.map((r) => r[0] + ': ' + r[1]).join('\n') + '\n', text.out, `${name}: the table is the listing`);
+      const record = JSON.parse(json.out);
+      for (const [label, value] of entry.rows) {
+        const expected = member(record, label);
+        check(expected !== undefined, `${name}: the field "${label}" is one of the record's`);
+        const displayed = value.startsWith('"') ? JSON.parse(value) : Number(value);
+        same(displayed, expected, `${name}: field "${label}" against talvenor-read --json`);
+        fields++;
+      }
+    }
+    console.log(`checked ${fields} displayed fields of ${names.length} files`);
+    check(fields > 100, 'the fields were found and checked');
+    const errors = shown.filter((e) => e.error).map((e) => e.name).sort();
+    same(errors.join(' '), 'left-over.qrx not-a-request.qrx other-key.qrx too-large.qrx truncated.qrx',
+      'exactly the bad files fail');
+
+    // Copy: the first request's JSON as talvenor-read --json prints it.
+    await driver.executeScript("document.querySelector('#results article button').click();");
+    same(await driver.executeScript('return window.copied'), reader('--json', names[0]).out, 'Copy JSON copies the printed JSON');
+
+    // Comparisons: the two ticked, the higher OLD, as --compare OLD NEW.
+    const comparisons = [...pairs.map((p) => [p.old, p.new, p.verdict, p.status]),
+      ['here-1.qrx', 'here-2.qrx', 'same machine', 0], ['here-1.qrx', 'different-machine-new.qrx', null, 5]];
+    for (const [oldName, newName, verdict, status] of comparisons) {
+      const result = await driver.executeScript(`
+        var names = [arguments[0], arguments[1]];
+        Array.from(document.querySelectorAll('#results article')).forEach(function (a) {
+          var tick = a.querySelector('input.pick');
+          var want = names.indexOf(a.querySelector('h2').textContent) >= 0;
+          if (tick && tick.checked !== want) tick.click();
+        });
+        var button = document.getElementById('compare');
+        var enabled = !button.disabled;
+        button.click();
+        var area = document.getElementById('comparison');
+        var verdict = document.getElementById('verdict');
+        return { enabled: enabled, verdict: verdict && verdict.textContent, status: verdict && verdict.getAttribute('data-status'),
+                 rows: Array.from(area.querySelectorAll('tbody tr')).map(function (tr) {
+                   return tr.querySelector('th').textContent + ': ' + tr.querySelector('td').textContent; }),
+                 json: area.querySelector('pre.json').textContent };`, oldName, newName);
+      const what = `compare ${oldName} ${newName}`;
+      check(result.enabled, `${what}: Compare is enabled with two ticked`);
+      const text = reader('--compare', oldName, newName);
+      const json = reader('--compare', oldName, newName, '--json');
+      same(text.status, status, `${what}: talvenor-read's status`);
+      if (verdict !== null) same(result.verdict, verdict, `${what}: the verdict`);
+      same('verdict: ' + result.verdict + '\n', text.out.slice(text.out.lastIndexOf('verdict: ')), `${what}: the page's verdict is the command line's`);
+      same(result.status, String(status), `${what}: the status shown`);
+      same(result.rows.join('\n') + '\n', text.out, `${what}: the table is the listing of --compare`);
+      same(result.json + '\n', json.out, `${what}: the JSON is --compare --json's`);
+    }
+
+    // A dropped key setting reads what it made; the built-in key did not.
+    await driver.executeScript(`
+      function file(name, b64) {
+        var bytes = Uint8Array.from(atob(b64), function (c) { return c.charCodeAt(0); });
+        return new File([bytes], name);
+      }
+      var transfer = new DataTransfer();
+      transfer.items.add(file('other.key', arguments[0]));
+      transfer.items.add(file('other-key.qrx', arguments[1]));
+      var drop = document.getElementById('drop');
+      drop.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      drop.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));`,
+    fs.readFileSync(path.join(fixtures, 'other.key')).toString('base64'),
+    fs.readFileSync(path.join(fixtures, 'other-key.qrx')).toString('base64'));
+    await driver.wait(async () => (await driver.executeScript('return document.body.getAttribute("data-requests")')) === String(names.length + 1), 10000);
+    const keyState = await driver.executeScript("return document.getElementById('keystate').textContent");
+    check(/^from other\.key /.test(keyState), 'the dropped key setting is named: ' + keyState);
+    const last = await driver.executeScript(`
+      var a = document.querySelector('#results article:last-of-type');
+      return { error: a.querySelector('.error') && a.querySelector('.error').textContent, json: a.querySelector('pre.json').textContent };`);
+    const withKey = reader('--key', 'other.key', '--json', 'other-key.qrx');
+    same(withKey.status, 0, 'the other key reads its request on the command line');
+    same(last.error, null, 'the dropped key reads its request in the page');
+    same(last.json + '\n', withKey.out, 'other-key.qrx with the dropped key: the JSON of --key other.key');
+
+    // A key setting that is no key: the command line's message, for each request.
+    await driver.executeScript(`
+      var transfer = new DataTransfer();
+      transfer.items.add(new File(['not a key'], 'broken.key'));
+      transfer.items.add(new File([Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); })], 'here-1.qrx'));
+      document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));`,
+    fs.readFileSync(path.join(fixtures, 'here-1.qrx')).toString('base64'));
+    await driver.wait(async () => (await driver.executeScript('return document.body.getAttribute("data-requests")')) === String(names.length + 2), 10000);
+    fs.writeFileSync(path.join(fixtures, 'broken.key'), 'not a key');
+    const broken = reader('--key', 'broken.key', '--json', 'here-1.qrx');
+    same(broken.status, 2, 'a broken key setting gives status 2 on the command line');
+    same(await driver.executeScript("return document.querySelector('#results article:last-of-type .error').textContent"),
+      broken.err.replace(/\n$/, ''), 'a broken key setting: the command line\'s message');
+
+    // Nothing left the page: the performance log holds the page's own load alone, and
+    // nothing broke the Content-Security-Policy.
+    const pageUrl = 'file://' + path.resolve(page);
+    const requests = (await driver.manage().logs().get('performance'))
+      .map((e) => JSON.parse(e.message).message)
+      .filter((m) => m.method === 'Network.requestWillBeSent')
+      .map((m) => m.params.request.url);
+    same(requests.filter((u) => u !== pageUrl).join(' '), '', 'no network request beside the page itself');
+    check(requests.includes(pageUrl), 'the network log saw the page load (so it records requests)');
+    const console_ = (await driver.manage().logs().get('browser')).map((e) => e.message);
+    same(console_.filter((m) => /Content Security Policy|Refused/.test(m)).join('\n'), '', 'no Content-Security-Policy violation');
+    const policy = await driver.executeScript(
+      'return document.querySelector(\'meta[http-equiv="Content-Security-Policy"]\').content');
+    check(/connect-src 'none'/.test(policy) && /default-src 'none'/.test(policy), 'the policy forbids every connection: ' + policy);
+
+    // Accessibility: axe-core over the page as it stands, tables and comparison shown.
+    const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+    await driver.executeScript(axeSource);
+    const audit = await driver.executeAsyncScript(`
+      var done = arguments[arguments.length - 1];
+      axe.run(document, { resultTypes: ['violations'] }).then(function (r) {
+        done(r.violations.map(function (v) { return v.id + ': ' + v.help + ' (' + v.nodes.length + ')'; }));
+      }, function (e) { done(['axe failed: ' + e]); });`);
+    same(audit.join('\n'), '', 'axe-core finds no violation');
+    // Keyboard: the file button is reached by Tab.
+    const reached = await driver.executeScript(`
+      return Array.from(document.querySelectorAll('input, button, a[href]')).filter(function (e) {
+        return e.tabIndex >= 0 && !e.disabled; }).map(function (e) { return e.id; }).indexOf('files') >= 0;`);
+    check(reached, 'the file button is in the tab order');
+
+    // The screenshot: two requests and their comparison.
+    await openPage(driver, page);
+    await pickFiles(driver, ['adapter-replaced-old.qrx', 'adapter-replaced-new.qrx'].map((n) => path.join(fixtures, n)), 2);
+    await driver.executeScript("document.getElementById('compare').click();");
+    fs.writeFileSync(screenshot, Buffer.from(await driver.takeScreenshot(), 'base64'));
+    console.log('screenshot: ' + screenshot);
+  } finally {
+    await browser.close();
+  }
+  if (failures) {
+    console.log(`${failures} check(s) failed`);
+    process.exit(1);
+  }
+  console.log('all checks passed');
+}
+
+main().catch((e) => {
+  console.log('FAIL: ' + (e && e.stack || e));
+  process.exit(1);
+});
