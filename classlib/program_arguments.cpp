@@ -4,7 +4,7 @@
 
 ProgramArguments::ProgramArguments(int argc, const char16_t* const* argv) {
   for (int i = 0; argv && i < argc && argv[i]; ++i) {
-    const CString arg(std::u16string(argv[i]));
+    const CString arg{std::u16string(argv[i])};
     m_text.push_back(arg.ToUtf8());
     // ToUtf8 makes a lone surrogate U+FFFD, which does not come back as the unit typed.
     if (i > 0 && !m_refused && CString::FromUtf8(m_text.back()) != arg) m_refused = i;
