@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "classlib/platform.h"
+#include "machine/platform.h"
 #include "machine/probes.h"
 #include "machine/system_snapshot.h"
 

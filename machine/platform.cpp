@@ -1,4 +1,4 @@
-#include "classlib/platform.h"
+#include "machine/platform.h"
 
 namespace {
 Platform* g_installed = nullptr;

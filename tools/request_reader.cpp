@@ -16,7 +16,7 @@
 #include "archive/request_codec.h"
 #include "archive/request_key.h"
 #include "classlib/exceptions.h"
-#include "classlib/platform.h"
+#include "machine/platform.h"
 #include "classlib/file_name.h"
 #include "talvenor_version.h"
 #include "tools/console_main.h"

@@ -5,7 +5,7 @@
 
 #include "classlib/ansi_text.h"
 #include "classlib/exceptions.h"
-#include "classlib/iconv_descriptor.h"
+#include "classlib/posix/iconv_descriptor_posix.h"
 #include "classlib/types.h"
 
 // The five bytes that code page 1252 leaves undefined become the control characters

@@ -20,7 +20,7 @@
 #include "classlib/exceptions.h"
 #include "classlib/file_name.h"
 #include "classlib/file_system.h"
-#include "classlib/fileops.h"
+#include "classlib/posix/fileops_posix.h"
 
 namespace file_error {
 const int kNameTooLong = ENAMETOOLONG;

@@ -1,5 +1,5 @@
 // POSIX implementation of the file operations seam.
-#include "classlib/fileops.h"
+#include "classlib/posix/fileops_posix.h"
 
 #include <fcntl.h>
 #include <stdio.h>

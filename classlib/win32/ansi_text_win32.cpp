@@ -2,7 +2,7 @@
 #include "classlib/ansi_text.h"
 
 #include "classlib/exceptions.h"
-#include "classlib/platform_win32.h"
+#include "classlib/win32/ansi_calls_win32.h"
 
 std::u16string WidenAnsiText(std::string_view bytes) {
   std::u16string out;

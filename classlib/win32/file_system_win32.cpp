@@ -7,7 +7,7 @@
 #include "classlib/cstring.h"
 #include "classlib/exceptions.h"
 #include "classlib/file_system.h"
-#include "classlib/file_win32.h"
+#include "classlib/win32/file_win32.h"
 #include "classlib/types.h"
 
 namespace {

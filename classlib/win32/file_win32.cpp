@@ -1,5 +1,5 @@
 // Windows: the Win32 file calls behind the file seam, and the one mapping of their errors.
-#include "classlib/file_win32.h"
+#include "classlib/win32/file_win32.h"
 
 #include <windows.h>
 // The names of this file's functions, free of the macros that pick the W calls.

@@ -1,7 +1,7 @@
 #pragma once
 
 // Windows only. The Win32 file calls behind the file seam (file_system_win32.cpp),
-// in standard types (see platform_win32.h for why <windows.h> stays out of the class library's sources).
+// in standard types (the class library's Windows-like names and <windows.h> never meet in one source file).
 // A file is named by its handle value as HandleToLong gives it: Windows keeps the
 // significant bits of a handle in its low 32, so that value stands for the handle;
 // -1 stands for INVALID_HANDLE_VALUE. Every call that can fail gives false and puts

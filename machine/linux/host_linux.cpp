@@ -1,4 +1,4 @@
-#include "classlib/linux_host.h"
+#include "machine/linux/host_linux.h"
 
 #include <fcntl.h>
 #include <linux/ethtool.h>

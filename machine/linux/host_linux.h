@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "classlib/platform.h"
+#include "machine/platform.h"
 #include "classlib/types.h"
 
 /// One link-layer interface: what the link dump of the caller's own network

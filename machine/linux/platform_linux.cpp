@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "classlib/linux_host.h"
-#include "classlib/platform.h"
+#include "machine/linux/host_linux.h"
+#include "machine/platform.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>

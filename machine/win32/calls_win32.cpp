@@ -1,5 +1,5 @@
-// Windows implementation of the platform operations: the Win32 calls themselves.
-#include "classlib/platform_win32.h"
+// Windows: the Win32 calls behind the platform operations themselves.
+#include "machine/win32/calls_win32.h"
 
 #include <windows.h>
 // iphlpapi.h needs the types of windows.h first.
@@ -7,8 +7,6 @@
 #include <cpuid.h>
 
 #include <algorithm>
-#include <climits>
-#include <new>
 #include <cstring>
 #include <memory>
 
@@ -86,27 +84,6 @@ bool VersionInfo(Version& version, std::uint32_t& error) {
   std::memcpy(version.csd, info.szCSDVersion, sizeof version.csd);
   version.csd[127] = 0;
   return true;
-}
-
-bool WidenFromAnsi(std::string_view bytes, std::u16string& out, std::uint32_t& codePage) {
-  out.clear();
-  if (bytes.empty()) return true;
-  if (bytes.size() > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
-  const int length = static_cast<int>(bytes.size());
-  // The first call asks for the length of the result, the second fills it.
-  const int units = ::MultiByteToWideChar(CP_THREAD_ACP, 0, bytes.data(), length, nullptr, 0);
-  if (units > 0) {
-    out.resize(static_cast<size_t>(units));
-    const int written = ::MultiByteToWideChar(CP_THREAD_ACP, 0, bytes.data(), length,
-                                              reinterpret_cast<wchar_t*>(out.data()), units);
-    if (written > 0) {
-      out.resize(static_cast<size_t>(written));
-      return true;
-    }
-  }
-  out.clear();
-  codePage = ::GetACP();
-  return false;
 }
 
 }  // namespace win32

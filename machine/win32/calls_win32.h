@@ -2,12 +2,11 @@
 
 // Windows only. The Win32 calls behind the platform operations, in standard types:
 // the class library's own Windows-like names (DWORD, MEMORYSTATUS, TRUE, ...) and
-// <windows.h> cannot meet in one source file, so the seam (native_platform_win32.cpp)
-// sees only these declarations and platform_win32.cpp only <windows.h>.
+// <windows.h> cannot meet in one source file, so the seam (platform_win32.cpp)
+// sees only these declarations and calls_win32.cpp only <windows.h>.
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace win32 {
@@ -56,10 +55,5 @@ struct Version {
 /// GetVersionExW on a zeroed OSVERSIONINFOW of its own size; false, with
 /// GetLastError's value in error, when it fails.
 bool VersionInfo(Version& version, std::uint32_t& error);
-
-/// MultiByteToWideChar from the thread's ANSI code page (CP_THREAD_ACP), no flags,
-/// into out. False when the call fails; codePage then names the page (GetACP).
-/// Raises std::bad_alloc when out cannot grow.
-bool WidenFromAnsi(std::string_view bytes, std::u16string& out, std::uint32_t& codePage);
 
 }  // namespace win32

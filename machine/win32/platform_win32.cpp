@@ -1,4 +1,4 @@
-// Windows: the build's own platform, over the Win32 calls of platform_win32.cpp. It
+// Windows: the build's own platform, over the Win32 calls of calls_win32.cpp. It
 // gives what Windows gives: the platform id and version as GetVersionExW reports
 // them, the system folder's drive root for the volume, and the adapters in the
 // order GetAdaptersInfo lists them.
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "classlib/file_win32.h"
-#include "classlib/platform.h"
-#include "classlib/platform_win32.h"
+#include "classlib/win32/file_win32.h"
+#include "machine/platform.h"
+#include "machine/win32/calls_win32.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "classlib/ansi_text.h"
 #include "classlib/exceptions.h"
-#include "classlib/iconv_descriptor.h"
+#include "classlib/posix/iconv_descriptor_posix.h"
 
 #include <gtest/gtest.h>
 

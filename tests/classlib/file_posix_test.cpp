@@ -19,7 +19,7 @@
 
 #include "classlib/cfile.h"
 #include "classlib/cmemfile.h"
-#include "classlib/fileops.h"
+#include "classlib/posix/fileops_posix.h"
 #include "tests/support/scoped_file_ops.h"
 #include "tests/support/temp_folder.h"
 

@@ -12,8 +12,8 @@
 #include <regex>
 #include <vector>
 
-#include "classlib/linux_host.h"
-#include "classlib/platform.h"
+#include "machine/linux/host_linux.h"
+#include "machine/platform.h"
 #include "machine/machine_tag.h"
 #include "tests/support/scoped_seams.h"
 

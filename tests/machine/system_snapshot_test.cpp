@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "classlib/platform.h"
+#include "machine/platform.h"
 #include "tests/support/scoped_seams.h"
 
 /// A platform that answers from a script and writes down every call, in order.

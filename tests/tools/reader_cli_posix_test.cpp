@@ -27,7 +27,7 @@
 #include "archive/request_codec.h"
 #include "archive/request_key.h"
 #include "classlib/cmemfile.h"
-#include "classlib/fileops.h"
+#include "classlib/posix/fileops_posix.h"
 #include "machine/machine_tag.h"
 #include "tests/support/sample_records.h"
 #include "tests/support/scoped_file_ops.h"

@@ -1,4 +1,4 @@
-#include "ui/dialog_template.h"
+#include "ui/qt/dialog_template_qt.h"
 
 #include <cstdlib>
 #include <map>
