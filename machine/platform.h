@@ -70,38 +70,47 @@ struct OSVERSIONINFOW {
 };
 
 /// The operations through which machine identification reaches the machine. The
-/// build links one real implementation; tests install a scripted one.
+/// build links one real implementation; tests install a scripted one. Each operation
+/// has a default that answers as a machine without the item would (no processor
+/// serial, no adapter, no system folder, no volume serial, no memory figures, no
+/// version), so that a platform overrides only what it knows and a new operation
+/// leaves every existing one compiling.
 class Platform {
  public:
   virtual ~Platform() = default;
 
   /// Runs CPUID with leaf in EAX and 0 in ECX. A processor without the instruction,
   /// or without that leaf, gives all zeros.
-  virtual CpuidRegisters Cpuid(DWORD leaf) = 0;
+  virtual CpuidRegisters Cpuid(DWORD leaf);
 
   /// Fills buffer with the adapter list and gives ERROR_SUCCESS. When size is below
   /// what the list needs, writes the needed size into size and gives
   /// ERROR_BUFFER_OVERFLOW. Any other result is a failure (ERROR_NO_DATA: no adapter).
-  virtual DWORD GetAdaptersInfo(void* buffer, DWORD& size) = 0;
+  /// Default: ERROR_NO_DATA.
+  virtual DWORD GetAdaptersInfo(void* buffer, DWORD& size);
 
   /// Writes the system directory into buffer as a NUL-terminated text of at most
   /// size - 1 characters, cut to fit. Gives the length of the full text; 0 on failure,
   /// with buffer then holding an empty text.
-  virtual UINT GetSystemDirectory(char16_t* buffer, UINT size) = 0;
+  /// Default: 0.
+  virtual UINT GetSystemDirectory(char16_t* buffer, UINT size);
 
   /// The text that names the volume holding directory, as GetVolumeSerialNumber
   /// takes it. The caller passes a directory of at least 2 characters.
-  virtual CString VolumeRootOf(const CString& directory) = 0;
+  /// Default: DriveLetterRoot.
+  virtual CString VolumeRootOf(const CString& directory);
 
   /// Stores the serial number of the volume named by root in serial and gives
   /// nonzero; gives 0 and leaves serial alone when the volume cannot be asked.
-  virtual BOOL GetVolumeSerialNumber(const CString& root, DWORD& serial) = 0;
+  /// Default: 0.
+  virtual BOOL GetVolumeSerialNumber(const CString& root, DWORD& serial);
 
-  /// Fills both sizes; cannot fail.
-  virtual void GlobalMemoryStatus(MEMORYSTATUS& status) = 0;
+  /// Fills both sizes; cannot fail. Default: both 0.
+  virtual void GlobalMemoryStatus(MEMORYSTATUS& status);
 
   /// Fills the version fields of info; gives 0, leaving them as they were, on failure.
-  virtual BOOL GetVersionEx(OSVERSIONINFOW& info) = 0;
+  /// Default: 0.
+  virtual BOOL GetVersionEx(OSVERSIONINFOW& info);
 
   /// Why the last call failed or found less than it looks for (no adapter list, no
   /// volume serial, no operating-system name), in the system's words; empty when the
