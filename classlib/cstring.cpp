@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <new>
 
-#include "classlib/out_of_memory.h"
+#include "classlib/cexception.h"
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
   if (cp < 0x10000) {
@@ -315,7 +315,7 @@ void CString::FormatList(const char16_t* format, const Arg* args, size_t count) 
       }
     }
   } catch (const std::bad_alloc&) {
-    ThrowMemoryException();
+    throw CMemoryException();
   }
   m_s = std::move(out);
 }
