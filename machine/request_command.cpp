@@ -16,11 +16,7 @@ void CollectRequest(MachineTag& tag, const CString& name, const CString& company
 }
 
 int StoreRequest(MachineTag& tag, const CString& path, ArchiveCryptic& writer, CFileException* openError) {
-  writer.m_strPathName = path;
-  writer.m_pObject = &tag;
-  const int stored = writer.Store(openError);
-  writer.m_pObject = nullptr;
-  return stored;
+  return writer.Store(tag, path, openError);
 }
 
 CString RequestWrittenMessage(const CString& path) {
