@@ -6,10 +6,7 @@ bool IsRequiredDataMissing(const CString& name, const CString& company) {
 
 void CollectRequest(MachineTag& tag, const CString& name, const CString& company) {
   MachineTag wanted;
-  wanted.m_bCpuSerial = TRUE;
-  wanted.m_bSystemInfo = TRUE;
-  wanted.m_bMacAddress = TRUE;
-  wanted.m_bVolumeSerial = TRUE;
+  WantEveryItem(wanted);
   tag.Collect(wanted);
   tag.m_strName = name;
   tag.m_strCompany = company;

@@ -152,10 +152,7 @@ int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
   std::string reason;
   try {
     MachineTag wanted;
-    wanted.m_bCpuSerial = 1;
-    wanted.m_bSystemInfo = 1;
-    wanted.m_bMacAddress = 1;
-    wanted.m_bVolumeSerial = 1;
+    WantEveryItem(wanted);
     MachineTag tag;
     tag.Collect(wanted);
     // Asked before ExplainMissingItems, which may ask for the adapter list again.
