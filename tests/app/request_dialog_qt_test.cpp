@@ -18,6 +18,7 @@
 #include "archive/request_key.h"
 #include "classlib/file_system.h"
 #include "tests/ui/window_test_support.h"
+#include "tests/support/request_dialog_scenarios.h"
 #include "tests/support/scoped_seams.h"
 #include "ui/dialog_units.h"
 
@@ -142,13 +143,14 @@ TEST_F(RequestDialog, CancelEscAndCloseBoxEndWithoutFileOrMessage) {
 }
 
 TEST_F(RequestDialog, AMissingFieldShowsOneBoxAndNoSaveDialog) {
-  const std::pair<const char*, const char*> cases[] = {{"Ann", ""}, {"", "Acme"}, {"", ""}};
-  for (const auto& [name, company] : cases) {
-    SCOPED_TRACE(std::string("name '") + name + "' company '" + company + "'");
+  for (const MissingFieldCase& c : kMissingFieldCases) {
+    const std::string name = CString(c.name).ToUtf8();
+    const std::string company = CString(c.company).ToUtf8();
+    SCOPED_TRACE("name '" + name + "' company '" + company + "'");
     DesktopRecorder local;
     CTalvenorDlg dlg(TestRequestKey());
     const INT_PTR result = Run(dlg, [&] {
-      Fill(name, company);
+      Fill(name.c_str(), company.c_str());
       Press(Qt::Key_Return);
       EXPECT_TRUE(IsOpen(dlg));
       Press(Qt::Key_Escape);
@@ -156,9 +158,9 @@ TEST_F(RequestDialog, AMissingFieldShowsOneBoxAndNoSaveDialog) {
     EXPECT_EQ(result, IDCANCEL);
     ASSERT_EQ(local.boxes.size(), 1u);
     const MessageBoxRequest& box = local.boxes[0];
-    EXPECT_EQ(box.text, u"Required Data Is Missing.");
-    EXPECT_EQ(box.type, MB_OK);
-    EXPECT_EQ(box.icon, MessageBoxIcon::Warning);
+    EXPECT_EQ(box.text, kMissingFieldBox.text);
+    EXPECT_EQ(box.type, kMissingFieldBox.type);
+    EXPECT_EQ(box.icon, kMissingFieldBox.icon);
     EXPECT_EQ(box.caption, u"app_tests");
     EXPECT_EQ(box.owner, &dlg);
     EXPECT_TRUE(local.fileDialogs.empty());
@@ -240,12 +242,12 @@ TEST_F(RequestDialog, AFileThatCannotBeOpenedShowsTwoBoxesInOrder) {
       EXPECT_TRUE(IsOpen(dlg));
       Press(Qt::Key_Escape);
     });
-    const std::vector<CString> expected = {u"Could not open file.", u"Error writing SoftKey request file."};
+    const std::vector<CString> expected = {kOpenFailureBoxes[0].text, kOpenFailureBoxes[1].text};
     EXPECT_EQ(local.BoxTexts(), expected);
     ASSERT_EQ(local.boxes.size(), 2u);
-    EXPECT_EQ(local.boxes[0].type, MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(local.boxes[0].type, kOpenFailureBoxes[0].type);
     EXPECT_EQ(local.boxes[0].icon, MessageBoxIcon::Warning);
-    EXPECT_EQ(local.boxes[1].type, MB_OK);
+    EXPECT_EQ(local.boxes[1].type, kOpenFailureBoxes[1].type);
     EXPECT_TRUE(local.openedFolders.empty());
   }
   EXPECT_FALSE(fs::exists(temp.path() / "missing"));
@@ -257,12 +259,6 @@ struct FailingWrites : FileSystem {
   bool Write(FileHandle, const void*, std::uint32_t, std::uint32_t&, int& error) override { return fail(error); }
 };
 
-// An exception that has no description of its own.
-class SilentException : public CException {
- public:
-  bool GetErrorMessage(CString&) const override { return false; }
-};
-
 TEST_F(RequestDialog, AnExceptionFromTheWriteIsReportedAndTheDialogStaysOpen) {
   const CString path = temp.Path("ZEMRequest.qrx");
   struct Case {
@@ -271,16 +267,16 @@ TEST_F(RequestDialog, AnExceptionFromTheWriteIsReportedAndTheDialogStaysOpen) {
     CString text;
     MessageBoxIcon icon;
     bool applicationModal;
-  } const cases[] = {
+  };
+  // The write's own failure on this side, then the exceptions both sides report alike.
+  std::vector<Case> cases = {
       {"disk full", [](int& error) { return error = file_error::kDiskFull, false; },
        u"Disk full while accessing " + path + u".", MessageBoxIcon::Critical, false},
-      {"out of memory", [](int&) -> bool { throw CMemoryException(); }, u"Out of memory.", MessageBoxIcon::Warning,
-       true},
-      {"no description", [](int&) -> bool { throw SilentException(); }, u"Internal application error.",
-       MessageBoxIcon::Critical, false},
-      {"not a library exception", [](int&) -> bool { throw std::logic_error("x"); }, u"Internal application error.",
-       MessageBoxIcon::Critical, false},
   };
+  for (const EscapingExceptionCase& shared : EscapingExceptionCases()) {
+    cases.push_back({shared.what, [raise = shared.raise](int&) -> bool { raise(); return false; }, shared.text,
+                     shared.icon, shared.applicationModal});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DesktopRecorder local;
@@ -310,19 +306,7 @@ TEST_F(RequestDialog, AnExceptionFromTheWriteIsReportedAndTheDialogStaysOpen) {
 // The key is read once at start-up: a missing or broken setting gives one message
 // naming the file and what is wrong, and the dialog never opens.
 TEST_F(RequestDialog, AKeySettingProblemAtStartUpEndsTheProgramBeforeTheDialog) {
-  fs::create_directories(temp.path() / "folder.key");
-  std::ofstream(temp.path() / "short.key") << "00 01 02\n";
-  struct Case {
-    fs::path key;
-    std::string text;
-  } cases[] = {
-      {temp.path() / "none.key", "Request key setting " + (temp.path() / "none.key").string() + " is missing."},
-      {temp.path() / "folder.key",
-       "Request key setting " + (temp.path() / "folder.key").string() + " is a folder, not a file."},
-      {temp.path() / "short.key",
-       "Request key setting " + (temp.path() / "short.key").string() + " holds 3 bytes where 394 are needed."},
-  };
-  for (const auto& c : cases) {
+  for (const KeySettingProblem& c : MakeKeySettingProblems(temp.path())) {
     bool anyWindowShown = false;
     std::vector<MessageBoxRequest> boxes;
     {
@@ -336,8 +320,8 @@ TEST_F(RequestDialog, AKeySettingProblemAtStartUpEndsTheProgramBeforeTheDialog) 
       theApp.m_requestKeyPath.clear();
     }
     ASSERT_EQ(boxes.size(), 1u) << c.key;
-    EXPECT_EQ(boxes[0].text, CString::FromUtf8(c.text));
-    EXPECT_EQ(boxes[0].icon, MessageBoxIcon::Critical);
+    EXPECT_EQ(boxes[0].text, c.text);
+    EXPECT_EQ(boxes[0].icon, kKeySettingProblemIcon);
     EXPECT_EQ(boxes[0].owner, nullptr);
     EXPECT_FALSE(anyWindowShown) << c.key;
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);
