@@ -1,9 +1,7 @@
 #include "archive/archive_cryptic.h"
 
-#include "archive/carchive.h"
 #include "archive/request_key.h"
 #include "classlib/cmemfile.h"
-#include "classlib/messagebox.h"
 
 #include <algorithm>
 #include <vector>
@@ -20,36 +18,6 @@ ArchiveCryptic::~ArchiveCryptic() = default;
 
 void ArchiveCryptic::FillKey(const std::filesystem::path& keyFile) {
   for (BYTE b : LoadRequestKey(keyFile)) m_key.Add(b);
-}
-
-std::vector<BYTE> ArchiveCryptic::Encode(CObject& object) {
-  CMemFile memory(1024);
-  CArchive ar(&memory, CArchive::store, 4096, nullptr);
-  object.Serialize(ar);
-  // Bytes still pending in the archive reach the memory file only here.
-  ar.Close();
-  Crypt(&memory, 1);
-  const BYTE* data = memory.Data();
-  return WithMemoryException([&] { return std::vector<BYTE>(data, data + memory.GetLength()); });
-}
-
-int ArchiveCryptic::Store(CFileException* openError) {
-  CReplaceFile file;
-  if (!file.Open(m_strPathName, CFile::modeCreate | CFile::typeBinary | CFile::modeWrite, openError)) {
-    AfxMessageBox(u"Could not open file.", MB_OK | MB_ICONWARNING, 0);
-    return 0;
-  }
-  const std::vector<BYTE> bytes = Encode(*m_pObject);
-  size_t done = 0;
-  UINT n;
-  do {
-    n = static_cast<UINT>(std::min(sizeof m_buffer, bytes.size() - done));
-    std::copy_n(bytes.data() + done, n, m_buffer);
-    file.Write(m_buffer, n);
-    done += n;
-  } while (n == sizeof m_buffer);
-  file.Close();
-  return 1;
 }
 
 namespace {

@@ -39,19 +39,18 @@ class ArchiveCryptic {
   explicit ArchiveCryptic(const RequestKey& key);
   virtual ~ArchiveCryptic();
 
-  /// The bytes of object as a request file holds them: a memory file, object's
-  /// Serialize through a storing archive over it, the archive closed, then Crypt.
-  /// Raises what Serialize raises (CMemoryException), and CInvalidArgException for an
-  /// empty key and a nonempty record.
-  std::vector<BYTE> Encode(CObject& object);
-
-  /// Serialises *m_pObject, enciphers it and writes it to m_strPathName. Gives 1 when
-  /// the file was written. When the file cannot be opened, shows "Could not open
-  /// file." (MB_OK | MB_ICONWARNING) and gives 0 with nothing created or changed;
-  /// openError, when passed, then holds why, as CFile::Open fills it.
-  /// Write, close and memory failures raise CFileException or CMemoryException and
-  /// leave an existing target as it was.
+  /// Serialises *m_pObject, enciphers it and writes it to m_strPathName:
+  /// Store(*m_pObject, m_strPathName, openError).
   int Store(CFileException* openError = nullptr);
+
+  /// Writes object to path as a request file: EncodeRequest's bytes, in writes of
+  /// 100 bytes through m_buffer. Gives 1 when the file was written. When the file
+  /// cannot be opened, shows "Could not open file." (MB_OK | MB_ICONWARNING) and gives
+  /// 0 with nothing created or changed; openError, when passed, then holds why, as
+  /// CFile::Open fills it. Write, close and memory failures raise CFileException or
+  /// CMemoryException and leave an existing target as it was. Leaves m_strPathName
+  /// and m_pObject alone. Defined beside EncodeRequest, in request_codec.cpp.
+  int Store(CObject& object, const CString& path, CFileException* openError = nullptr);
 
   /// Enciphers (nonzero direction) or deciphers the whole contents of file in place:
   /// the byte at offset i meets key byte i modulo the key length, and the position

@@ -11,11 +11,13 @@
 // key. These are the one path between a record and the bytes of a request file; the
 // request writer adds only the file, the reader only the reading of one. Each takes
 // the ArchiveCryptic its caller made once with the key, so the key is copied once per
-// run however many requests pass.
+// run however many requests pass. ArchiveCryptic::Store, the write of a request file,
+// is defined here too, over EncodeRequest.
 
-/// The bytes of a request file holding object: ArchiveCryptic::Encode. Raises what
-/// Serialize raises (CMemoryException), and CInvalidArgException for an empty key and
-/// a nonempty record.
+/// The bytes of a request file holding object: a memory file, object's Serialize
+/// through a storing archive over it, the archive closed, then the cipher's Crypt.
+/// Raises what Serialize raises (CMemoryException), and CInvalidArgException for an
+/// empty key and a nonempty record.
 std::vector<BYTE> EncodeRequest(CObject& object, ArchiveCryptic& cipher);
 
 /// Loads object from the bytes of a request file: Decipher, then its Serialize through a

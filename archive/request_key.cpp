@@ -81,7 +81,7 @@ std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
       case SmallFileOutcome::cannotAsk:
       case SmallFileOutcome::cannotRead: what = "cannot be read: " + FileErrorText(outcome.error); break;
       case SmallFileOutcome::outOfMemory: throw std::bad_alloc();
-      case SmallFileOutcome::read:  // not a failure; never reached
+      case SmallFileOutcome::whole:  // not a failure; never reached
       case SmallFileOutcome::notRegular:
       case SmallFileOutcome::device:
       case SmallFileOutcome::terminal: what = "is not a regular file"; break;

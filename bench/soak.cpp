@@ -17,7 +17,7 @@
 #include "archive/request_key.h"
 #include "classlib/cmemfile.h"
 #include "classlib/exceptions.h"
-#include "classlib/fileops.h"
+#include "classlib/posix/fileops_posix.h"
 #include "classlib/messagebox.h"
 #include "machine/machine_tag.h"
 #include "tools/request_file.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <new>
 
-#include "classlib/out_of_memory.h"
+#include "classlib/cexception.h"
 #include "classlib/real_text.h"
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
@@ -313,7 +313,7 @@ void CString::FormatList(const char16_t* format, const Arg* args, size_t count) 
       }
     }
   } catch (const std::bad_alloc&) {
-    ThrowMemoryException();
+    throw CMemoryException();
   }
   m_s = std::move(out);
 }

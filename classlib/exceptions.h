@@ -5,26 +5,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "classlib/cexception.h"
 #include "classlib/cobject.h"
 #include "classlib/cstring.h"
-
-/// Root of the class library's exceptions. Thrown by value, caught by reference.
-class CException : public CObject, public std::exception {
- public:
-  /// Puts the exception's own description into msg; false when it has none.
-  virtual bool GetErrorMessage(CString& msg) const = 0;
-  /// The description as UTF-8, or an empty text.
-  const char* what() const noexcept override;
-
- protected:
-  mutable std::string m_what;
-};
-
-/// Storage could not be allocated.
-class CMemoryException : public CException {
- public:
-  bool GetErrorMessage(CString& msg) const override;
-};
 
 /// An argument or index outside its allowed range.
 class CInvalidArgException : public CException {

@@ -146,7 +146,7 @@ bool IsMissingFileError(int error);
 /// path, nothing resolved; on Windows GetFullPathNameW's drive form.
 std::u16string FullFilePath(const std::u16string& path);
 
-/// The CFileException cause of a system error number (errno_cause.cpp on POSIX,
+/// The CFileException cause of a system error number (posix/errno_cause_posix.cpp on POSIX,
 /// FileErrorCause of file_win32.cpp on Windows).
 int FileErrorCause(int error);
 

@@ -9,7 +9,7 @@ namespace {
 bool End(SmallFileOutcome& outcome, SmallFileOutcome::What what, int error = 0) {
   outcome.what = what;
   outcome.error = error;
-  return what == SmallFileOutcome::read;
+  return what == SmallFileOutcome::whole;
 }
 
 // The outcome refusing a file of kind found where kind is wanted; read when it will do.
@@ -17,15 +17,15 @@ SmallFileOutcome::What Judge(SmallFileKind kind, FileKind found) {
   if (found == FileKind::folder) return SmallFileOutcome::folder;
   switch (kind) {
     case SmallFileKind::regularFile:
-      return found == FileKind::regular || found == FileKind::unknown ? SmallFileOutcome::read
+      return found == FileKind::regular || found == FileKind::unknown ? SmallFileOutcome::whole
                                                                        : SmallFileOutcome::notRegular;
     case SmallFileKind::fileOrPipe:
       return found == FileKind::terminal || found == FileKind::device ? SmallFileOutcome::device
-                                                                       : SmallFileOutcome::read;
+                                                                       : SmallFileOutcome::whole;
     case SmallFileKind::anyButTerminal:
-      return found == FileKind::terminal ? SmallFileOutcome::terminal : SmallFileOutcome::read;
+      return found == FileKind::terminal ? SmallFileOutcome::terminal : SmallFileOutcome::whole;
   }
-  return SmallFileOutcome::read;
+  return SmallFileOutcome::whole;
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ bool ReadSmallFile(const std::u16string& path, std::uint64_t limit, SmallFileKin
   // the open to judge.
   FileKind found = FileKind::unknown;
   if (files.PathKind(path, found, error)) {
-    if (const auto what = Judge(kind, found); what != SmallFileOutcome::read) return End(outcome, what);
+    if (const auto what = Judge(kind, found); what != SmallFileOutcome::whole) return End(outcome, what);
   }
   FileOpenMode mode;
   mode.read = true;
@@ -66,7 +66,7 @@ bool ReadOpenSmallFile(FileHandle file, std::uint64_t limit, SmallFileKind kind,
     if (kind == SmallFileKind::regularFile) return End(outcome, SmallFileOutcome::cannotAsk, error);
     found = FileKind::unknown;
   }
-  if (const auto what = Judge(kind, found); what != SmallFileOutcome::read) return End(outcome, what);
+  if (const auto what = Judge(kind, found); what != SmallFileOutcome::whole) return End(outcome, what);
   std::uint64_t size = 0;
   if (found == FileKind::regular && files.Length(file, size, error) && size > limit) {
     return End(outcome, SmallFileOutcome::tooLarge);
@@ -78,10 +78,10 @@ bool ReadOpenSmallFile(FileHandle file, std::uint64_t limit, SmallFileKind kind,
     const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(sizeof buffer, limit + 1 - total));
     std::uint32_t n = 0;
     if (!files.Read(file, buffer, want, n, error)) {
-      if (error == file_error::kEndOfPipe) return End(outcome, SmallFileOutcome::read);
+      if (error == file_error::kEndOfPipe) return End(outcome, SmallFileOutcome::whole);
       return End(outcome, SmallFileOutcome::cannotRead, error);
     }
-    if (n == 0) return End(outcome, SmallFileOutcome::read);
+    if (n == 0) return End(outcome, SmallFileOutcome::whole);
     total += n;
     if (total > limit) return End(outcome, SmallFileOutcome::tooLarge);
     try {

@@ -23,7 +23,7 @@ inline constexpr std::uint32_t kPipeWriterWaitMs = 5000;
 /// How a small file's read ended.
 struct SmallFileOutcome {
   enum What {
-    read,         // every byte is in
+    whole,        // every byte is in
     missing,      // the path names nothing (error: the system's number)
     folder,       // a folder
     notRegular,   // regularFile: anything else (a FIFO, a device, a terminal)
@@ -35,7 +35,7 @@ struct SmallFileOutcome {
     cannotRead,   // a read failed (error)
     outOfMemory,  // the bytes do not fit in memory
   };
-  What what = read;
+  What what = whole;
   int error = 0;
 };
 

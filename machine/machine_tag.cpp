@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "classlib/platform.h"
+#include "machine/platform.h"
 #include "machine/probes.h"
 #include "machine/system_snapshot.h"
 
@@ -23,35 +23,43 @@ MachineTag::~MachineTag() = default;
 const CRuntimeClass* MachineTag::GetRuntimeClass() const { return &classMachineTag; }
 
 void MachineTag::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    ar << static_cast<BYTE>(0);
-    ar << m_nTagWord;
-    ar << m_bCpuSerial;
-    ar << m_strCpuSerial;
-    ar << m_bSystemInfo;
-    ar << m_strProcessor;
-    ar << m_bMacAddress;
-    ar << m_strMacAddress;
-    ar << m_bVolumeSerial;
-    ar << m_strVolumeSerial;
-    ar << m_strName;
-    ar << m_strCompany;
-    m_astrSystemInfo.Serialize(ar);
-  } else {
-    BYTE leading;
-    ar >> leading;
-    ar >> m_nTagWord;
-    ar >> m_bCpuSerial;
-    ar >> m_strCpuSerial;
-    ar >> m_bSystemInfo;
-    ar >> m_strProcessor;
-    ar >> m_bMacAddress;
-    ar >> m_strMacAddress;
-    ar >> m_bVolumeSerial;
-    ar >> m_strVolumeSerial;
-    ar >> m_strName;
-    ar >> m_strCompany;
-    m_astrSystemInfo.Serialize(ar);
+  // One question, before the first item; the items then go one way.
+  const bool storing = ar.IsStoring();
+  for (const RecordItem& item : kRecordItems) {
+    switch (item.kind) {
+      case RecordItemKind::leadingByte:
+        if (storing) {
+          ar << static_cast<BYTE>(0);
+        } else {
+          BYTE ignored;
+          ar >> ignored;
+        }
+        break;
+      case RecordItemKind::integer:
+      case RecordItemKind::flag:
+        if (storing) {
+          ar << this->*item.number;
+        } else {
+          ar >> this->*item.number;
+        }
+        break;
+      case RecordItemKind::text:
+        if (storing) {
+          ar << this->*item.text;
+        } else {
+          ar >> this->*item.text;
+        }
+        break;
+      case RecordItemKind::lines:
+        (this->*item.lines).Serialize(ar);
+        break;
+    }
+  }
+}
+
+void WantEveryItem(MachineTag& wanted) {
+  for (const RecordItem& item : kRecordItems) {
+    if (item.kind == RecordItemKind::flag) wanted.*item.number = TRUE;
   }
 }
 

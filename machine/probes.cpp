@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "classlib/exceptions.h"
-#include "classlib/platform.h"
+#include "machine/platform.h"
 
 namespace {
 

@@ -6,21 +6,14 @@ bool IsRequiredDataMissing(const CString& name, const CString& company) {
 
 void CollectRequest(MachineTag& tag, const CString& name, const CString& company) {
   MachineTag wanted;
-  wanted.m_bCpuSerial = TRUE;
-  wanted.m_bSystemInfo = TRUE;
-  wanted.m_bMacAddress = TRUE;
-  wanted.m_bVolumeSerial = TRUE;
+  WantEveryItem(wanted);
   tag.Collect(wanted);
   tag.m_strName = name;
   tag.m_strCompany = company;
 }
 
 int StoreRequest(MachineTag& tag, const CString& path, ArchiveCryptic& writer, CFileException* openError) {
-  writer.m_strPathName = path;
-  writer.m_pObject = &tag;
-  const int stored = writer.Store(openError);
-  writer.m_pObject = nullptr;
-  return stored;
+  return writer.Store(tag, path, openError);
 }
 
 CString RequestWrittenMessage(const CString& path) {

@@ -23,8 +23,8 @@ bool IsRequiredDataMissing(const CString& name, const CString& company);
 /// those members. Raises what the probes raise (CMemoryException).
 void CollectRequest(MachineTag& tag, const CString& name, const CString& company);
 
-/// Writes tag to path as a request file through writer's Store (writer refers to tag
-/// only for the call), and gives what Store gives: 1 when written, 0 when the file
+/// Writes tag to path as a request file through writer's Store, which is handed both
+/// and keeps neither, and gives what Store gives: 1 when written, 0 when the file
 /// could not be opened ("Could not open file." shown; openError, when passed, then
 /// holds the cause, the system's error number and the full path). Write and memory
 /// failures raise CFileException or CMemoryException.

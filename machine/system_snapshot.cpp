@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "classlib/platform.h"
+#include "machine/platform.h"
 
 void TakeSystemSnapshot(SystemSnapshot& snapshot) {
   std::memset(&snapshot, 0, sizeof snapshot);

@@ -5,7 +5,7 @@
 
 The resource script is the one source of the dialog template: the resource compiler
 builds the Windows dialog from it, and this build step writes the same statement in
-the template text that ui/dialog_template.cpp reads (see ParseDialogTemplate there).
+the template text that ui/qt/dialog_template_qt.cpp reads (see ParseDialogTemplate there).
 Ids are resolved through the #define lines of HEADER.h and the dialog manager's IDOK
 and IDCANCEL; style names are passed on as they are, so the window layer's own table
 of style bits decides what they mean.

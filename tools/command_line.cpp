@@ -100,7 +100,9 @@ int CommandLine::Parse(CLI::App& app, int argc, const char* const* argv, std::os
   } catch (const CLI::ParseError& e) {
     return usage(e.what());
   }
-  const std::vector<std::string> extras = app.remaining();
+  std::vector<std::string> extras = app.remaining();
+  // CLI11 hands on the "--" that ended the options; it is no argument of its own.
+  std::erase(extras, std::string("--"));
   if (!extras.empty()) {
     const std::string& first = extras.front();
     if (first.size() > 1 && first.starts_with('-')) return usage("unknown option " + first);

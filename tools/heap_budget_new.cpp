@@ -6,7 +6,7 @@
 
 #include "tools/heap_budget.h"
 
-// The bytes malloc reserved for p (allocated_size_glibc.cpp, allocated_size_win32.cpp).
+// The bytes malloc reserved for p (linux/allocated_size_linux.cpp, win32/allocated_size_win32.cpp).
 std::size_t AllocatedSize(void* p) noexcept;
 
 namespace {

@@ -56,12 +56,16 @@ bool IsAdapterAddress(const std::string& text) {
 
 // "%1.2f %s" of a 32-bit byte count with the unit its size chose.
 bool IsByteCount(const std::string& number, const std::string& unit) {
-  double value = 0;
-  std::from_chars(number.data(), number.data() + number.size(), value);
+  // The number is "D.DD" with one to four digits before the point (the line's form
+  // says so), counted here in hundredths.
+  long hundredths = 0;
+  for (const char c : number) {
+    if (c != '.') hundredths = hundredths * 10 + (c - '0');
+  }
   if (unit == "byte") return number == "1.00";
-  if (unit == "bytes") return value < 1000 && number.ends_with(".00") && number != "1.00";
-  if (unit == "gigabytes") return value >= 1 && value <= 4.30;
-  return value >= 1 && value <= 1000;
+  if (unit == "bytes") return hundredths < 100000 && number.ends_with(".00") && number != "1.00";
+  if (unit == "gigabytes") return hundredths >= 100 && hundredths <= 430;
+  return hundredths >= 100 && hundredths <= 100000;
 }
 
 bool IsMemoryLine(const std::string& text) {

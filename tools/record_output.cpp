@@ -13,6 +13,60 @@ namespace {
 bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
+// One item's JSON value.
+void WriteItemValue(std::ostream& out, const MachineTag& tag, const RecordItem& item) {
+  switch (item.kind) {
+    case RecordItemKind::leadingByte:
+      break;
+    case RecordItemKind::integer:
+    case RecordItemKind::flag:
+      out << tag.*item.number;
+      break;
+    case RecordItemKind::text:
+      WriteQuoted(out, tag.*item.text);
+      break;
+    case RecordItemKind::lines: {
+      out << '[';
+      bool first = true;
+      for (const CString& line : (tag.*item.lines).data()) {
+        if (!first) out << ',';
+        first = false;
+        WriteQuoted(out, line);
+      }
+      out << ']';
+      break;
+    }
+  }
+}
+
+bool SameGroup(const char* a, const char* b) { return a && b && std::string_view(a) == b; }
+
+// The record's items as members ",NAME:VALUE" (and ",GROUP:{NAME:VALUE,...}"), each
+// object where its first item is stored, its members in stored order.
+void WriteItemsJson(std::ostream& out, const MachineTag& tag) {
+  for (std::size_t i = 0; i < kRecordItems.size(); ++i) {
+    const RecordItem& item = kRecordItems[i];
+    if (!item.jsonMember) continue;
+    if (!item.jsonGroup) {
+      out << ",\"" << item.jsonMember << "\":";
+      WriteItemValue(out, tag, item);
+      continue;
+    }
+    const bool opened = std::any_of(kRecordItems.begin(), kRecordItems.begin() + static_cast<std::ptrdiff_t>(i),
+                                    [&](const RecordItem& earlier) { return SameGroup(earlier.jsonGroup, item.jsonGroup); });
+    if (opened) continue;
+    out << ",\"" << item.jsonGroup << "\":{";
+    const char* separator = "";
+    for (std::size_t j = i; j < kRecordItems.size(); ++j) {
+      if (!SameGroup(kRecordItems[j].jsonGroup, item.jsonGroup)) continue;
+      out << separator << '"' << kRecordItems[j].jsonMember << "\":";
+      WriteItemValue(out, tag, kRecordItems[j]);
+      separator = ",";
+    }
+    out << '}';
+  }
+}
+
 }  // namespace
 
 std::string QuoteText(const CString& text) {
@@ -54,26 +108,7 @@ void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string
   } else {
     out << "null";
   }
-  out << ",\"tag_word\":" << tag.m_nTagWord;
-  out << ",\"cpu_serial\":{\"flag\":" << tag.m_bCpuSerial << ",\"text\":";
-  quote(tag.m_strCpuSerial);
-  out << "},\"system_info\":{\"flag\":" << tag.m_bSystemInfo << ",\"processor\":";
-  quote(tag.m_strProcessor);
-  out << ",\"lines\":[";
-  bool first = true;
-  for (const CString& line : tag.m_astrSystemInfo.data()) {
-    if (!first) out << ',';
-    first = false;
-    quote(line);
-  }
-  out << "]},\"mac_address\":{\"flag\":" << tag.m_bMacAddress << ",\"text\":";
-  quote(tag.m_strMacAddress);
-  out << "},\"volume_serial\":{\"flag\":" << tag.m_bVolumeSerial << ",\"text\":";
-  quote(tag.m_strVolumeSerial);
-  out << "},\"name\":";
-  quote(tag.m_strName);
-  out << ",\"company\":";
-  quote(tag.m_strCompany);
+  WriteItemsJson(out, tag);
   if (adapter) {
     out << ",\"adapter\":{\"name\":";
     if (adapter->chosen.empty()) {
@@ -149,22 +184,28 @@ void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::str
   } else {
     line("file", "(this machine)");
   }
-  line("tag word", tag.m_nTagWord);
-  line("processor serial number flag", tag.m_bCpuSerial);
-  quoted("processor serial number", tag.m_strCpuSerial);
-  line("system description flag", tag.m_bSystemInfo);
-  quoted("processor description", tag.m_strProcessor);
-  line("adapter address flag", tag.m_bMacAddress);
-  quoted("adapter address", tag.m_strMacAddress);
-  line("volume serial number flag", tag.m_bVolumeSerial);
-  quoted("volume serial number", tag.m_strVolumeSerial);
-  quoted("name", tag.m_strName);
-  quoted("company", tag.m_strCompany);
-  line("system description lines", tag.m_astrSystemInfo.GetSize());
-  for (int i = 0; i < tag.m_astrSystemInfo.GetSize(); ++i) {
-    out << "system description line " << i + 1 << ": ";
-    WriteQuoted(out, tag.m_astrSystemInfo[i]);
-    out << '\n';
+  for (const RecordItem& item : kRecordItems) {
+    switch (item.kind) {
+      case RecordItemKind::leadingByte:
+        break;
+      case RecordItemKind::integer:
+      case RecordItemKind::flag:
+        line(item.label, tag.*item.number);
+        break;
+      case RecordItemKind::text:
+        quoted(item.label, tag.*item.text);
+        break;
+      case RecordItemKind::lines: {
+        const CStringArray& lines = tag.*item.lines;
+        line(item.label, lines.GetSize());
+        for (int i = 0; i < lines.GetSize(); ++i) {
+          out << item.lineLabel << ' ' << i + 1 << ": ";
+          WriteQuoted(out, lines[i]);
+          out << '\n';
+        }
+        break;
+      }
+    }
   }
   if (adapter) {
     if (adapter->chosen.empty()) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "classlib/cstring.h"
-#include "classlib/platform.h"
+#include "machine/platform.h"
 #include "machine/machine_tag.h"
 #include "machine/probes.h"
 #include "tools/record_checks.h"

@@ -36,7 +36,7 @@ bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reaso
     case SmallFileOutcome::cannotAsk:
     case SmallFileOutcome::cannotRead: reason = name + " cannot be read: " + FileErrorText(outcome.error); break;
     case SmallFileOutcome::outOfMemory: reason = name + " cannot be read: it is too large to hold in memory"; break;
-    case SmallFileOutcome::read:  // not a failure; never reached
+    case SmallFileOutcome::whole:  // not a failure; never reached
     case SmallFileOutcome::notRegular:
     case SmallFileOutcome::device: reason = name + " is a device, not a request file"; break;
   }

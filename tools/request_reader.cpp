@@ -16,7 +16,7 @@
 #include "archive/request_codec.h"
 #include "archive/request_key.h"
 #include "classlib/exceptions.h"
-#include "classlib/platform.h"
+#include "machine/platform.h"
 #include "classlib/file_name.h"
 #include "talvenor_version.h"
 #include "tools/command_line.h"
@@ -161,10 +161,7 @@ int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
   std::string reason;
   try {
     MachineTag wanted;
-    wanted.m_bCpuSerial = 1;
-    wanted.m_bSystemInfo = 1;
-    wanted.m_bMacAddress = 1;
-    wanted.m_bVolumeSerial = 1;
+    WantEveryItem(wanted);
     MachineTag tag;
     tag.Collect(wanted);
     // Asked before ExplainMissingItems, which may ask for the adapter list again.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/cwnd.h"
-#include "ui/dialog_template.h"
 #include "ui/wintypes.h"
 
 /// A modal dialog built from a dialog template resource.
@@ -32,8 +31,6 @@ class CDialog : public CWnd {
   /// The parent, else the main window unless that is this dialog; null when the one
   /// chosen has no window.
   CWnd* ModalOwner() const;
-  void Build(const DialogTemplate& tpl, CWnd* owner);
-  void Destroy();
 
   UINT m_nIDTemplate;
   CWnd* m_pParentWnd;

@@ -21,6 +21,12 @@ CWinApp::~CWinApp() {
   if (g_app == this) g_app = nullptr;
 }
 
+void CWinApp::SetTitleIfNone(const CString& title) {
+  if (!m_strAppName.IsEmpty()) return;
+  m_strAppName = title;
+  m_pszAppName = m_strAppName.c_str();
+}
+
 const MessageMap* CWinApp::ThisMessageMap() {
   static const MessageMap map{CCmdTarget::ThisMessageMap(), {}};
   return &map;

@@ -28,6 +28,9 @@ class CWinApp : public CCmdTarget {
   HICON LoadIcon(UINT id);
   /// The help command: this layer has no help viewer, so there is nothing to show.
   void OnHelp();
+  /// Makes title the application title where the object was made without one
+  /// (AfxWinInit gives it the program's title).
+  void SetTitleIfNone(const CString& title);
 
   const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
   static const MessageMap* ThisMessageMap();
@@ -38,7 +41,6 @@ class CWinApp : public CCmdTarget {
   CWnd* m_pMainWnd = nullptr;
 
  private:
-  friend void AfxWinInit(int& argc, char** argv);
   CString m_strAppName;
   // Each side's icon type is complete only in that side's files; a shared owner
   // brings its deleter along.

@@ -10,10 +10,7 @@
 
 void AfxWinInit(int& argc, char** argv) {
   StartWindowSystem(argc, argv);
-  if (CWinApp* app = AfxGetApp(); app && app->m_strAppName.IsEmpty()) {
-    app->m_strAppName = ProgramTitle();
-    app->m_pszAppName = app->m_strAppName.c_str();
-  }
+  if (CWinApp* app = AfxGetApp()) app->SetTitleIfNone(ProgramTitle());
   AfxSetMessageBoxHandler(ApplicationMessageBox);
 }
 

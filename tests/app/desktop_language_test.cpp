@@ -28,7 +28,7 @@
 #include "app/talvenor_dlg.h"
 #include "tests/support/desktop_recorder.h"
 #include "tests/ui/window_test_support.h"
-#include "tests/machine/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 using namespace testsupport;
 

@@ -26,6 +26,7 @@
 #include "tests/app/win32_window_probe.h"
 #include "tests/support/desktop_recorder.h"
 #include "tests/support/failing_file_system.h"
+#include "tests/support/request_dialog_scenarios.h"
 #include "tests/support/scoped_seams.h"
 #include "tests/support/temp_folder.h"
 #include "ui/desktop.h"
@@ -75,10 +76,6 @@ class ScriptedDlg : public CTalvenorDlg {
   std::function<void(ScriptedDlg&)> m_script;
 };
 
-class SilentException : public CException {
- public:
-  bool GetErrorMessage(CString&) const override { return false; }
-};
 
 class Win32RequestDialog : public ::testing::Test {
  protected:
@@ -121,8 +118,9 @@ TEST_F(Win32RequestDialog, TheTemplateResourceGivesTheControls) {
 }
 
 TEST_F(Win32RequestDialog, AMissingFieldShowsOneBoxAndTheDialogStaysOpen) {
-  const std::pair<const char16_t*, const char16_t*> cases[] = {{u"Ann", u""}, {u"", u"Acme"}, {u"", u""}};
-  for (const auto& [name, company] : cases) {
+  for (const testsupport::MissingFieldCase& c : testsupport::kMissingFieldCases) {
+    const char16_t* name = c.name;
+    const char16_t* company = c.company;
     DesktopRecorder local;
     ScriptedDlg dlg(TestKey(), [&](ScriptedDlg& d) {
       d.Fill(name, company);
@@ -132,9 +130,9 @@ TEST_F(Win32RequestDialog, AMissingFieldShowsOneBoxAndTheDialogStaysOpen) {
     });
     EXPECT_EQ(Run(dlg), IDCANCEL);
     ASSERT_EQ(local.boxes.size(), 1u);
-    EXPECT_EQ(local.boxes[0].text, u"Required Data Is Missing.");
-    EXPECT_EQ(local.boxes[0].type, MB_OK);
-    EXPECT_EQ(local.boxes[0].icon, MessageBoxIcon::Warning);  // the exclamation icon added to a plain OK box
+    EXPECT_EQ(local.boxes[0].text, testsupport::kMissingFieldBox.text);
+    EXPECT_EQ(local.boxes[0].type, testsupport::kMissingFieldBox.type);
+    EXPECT_EQ(local.boxes[0].icon, testsupport::kMissingFieldBox.icon);
     EXPECT_EQ(local.boxes[0].caption, u"app_tests");
     EXPECT_EQ(local.boxes[0].owner, &dlg);
     EXPECT_TRUE(local.fileDialogs.empty());
@@ -180,16 +178,17 @@ TEST_F(Win32RequestDialog, AnExceptionInAHandlerIsReportedAndTheDialogStaysOpen)
     CString text;
     MessageBoxIcon icon;
     bool applicationModal;
-  } const cases[] = {
-      {"out of memory", []() -> FileDialogAnswer { throw CMemoryException(); }, u"Out of memory.",
-       MessageBoxIcon::Warning, true},
+  };
+  // A file error raised where this side's save command meets the desktop, then the
+  // exceptions both sides report alike.
+  std::vector<Case> cases = {
       {"file error", []() -> FileDialogAnswer { throw CFileException(CFileException::diskFull, 0, u"X:\\r.qrx"); },
        u"Disk full while accessing X:\\r.qrx.", MessageBoxIcon::Critical, false},
-      {"no description", []() -> FileDialogAnswer { throw SilentException(); }, u"Internal application error.",
-       MessageBoxIcon::Critical, false},
-      {"not a library exception", []() -> FileDialogAnswer { throw std::logic_error("x"); },
-       u"Internal application error.", MessageBoxIcon::Critical, false},
   };
+  for (const testsupport::EscapingExceptionCase& shared : testsupport::EscapingExceptionCases()) {
+    cases.push_back({shared.what, [raise = shared.raise]() -> FileDialogAnswer { raise(); return {}; }, shared.text,
+                     shared.icon, shared.applicationModal});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DesktopRecorder local;
@@ -249,10 +248,10 @@ TEST_F(Win32RequestDialog, ATargetHeldOpenElsewhereShowsTheOpenFailure) {
   EXPECT_EQ(Run(dlg), IDCANCEL);
   holder.Close();
   ASSERT_EQ(desktop.boxes.size(), 2u);
-  EXPECT_EQ(desktop.boxes[0].text, u"Could not open file.");
-  EXPECT_EQ(desktop.boxes[0].type, MB_OK | MB_ICONWARNING);
-  EXPECT_EQ(desktop.boxes[1].text, u"Error writing SoftKey request file.");
-  EXPECT_EQ(desktop.boxes[1].type, MB_OK);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(desktop.boxes[i].text, testsupport::kOpenFailureBoxes[i].text);
+    EXPECT_EQ(desktop.boxes[i].type, testsupport::kOpenFailureBoxes[i].type);
+  }
   EXPECT_TRUE(desktop.openedFolders.empty());
   std::ifstream in(temp.path() / "ZEMRequest.qrx", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
@@ -290,16 +289,19 @@ TEST_F(Win32RequestDialog, ATargetHeldWithSharingShowsTheOpenFailure) {
 }
 
 TEST_F(Win32RequestDialog, StartUpProblemsShowOneMessageAndNoDialog) {
-  // A missing key setting.
-  theApp.m_requestKeyPath = temp.path() / "none.key";
-  EXPECT_EQ(theApp.InitInstance(), FALSE);
-  theApp.m_requestKeyPath.clear();
-  ASSERT_EQ(desktop.boxes.size(), 1u);
-  EXPECT_EQ(desktop.boxes[0].text,
-            CString::FromUtf8("Request key setting " + (temp.path() / "none.key").string() + " is missing."));
-  EXPECT_EQ(desktop.boxes[0].icon, MessageBoxIcon::Critical);
-  EXPECT_EQ(desktop.boxes[0].owner, nullptr);
-  EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+  // A key setting that is missing, a folder or too short.
+  for (const testsupport::KeySettingProblem& c : testsupport::MakeKeySettingProblems(temp.path())) {
+    SCOPED_TRACE(c.key.string());
+    desktop.boxes.clear();
+    theApp.m_requestKeyPath = c.key;
+    EXPECT_EQ(theApp.InitInstance(), FALSE);
+    theApp.m_requestKeyPath.clear();
+    ASSERT_EQ(desktop.boxes.size(), 1u);
+    EXPECT_EQ(desktop.boxes[0].text, c.text);
+    EXPECT_EQ(desktop.boxes[0].icon, testsupport::kKeySettingProblemIcon);
+    EXPECT_EQ(desktop.boxes[0].owner, nullptr);
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+  }
 
   // Sockets that do not start.
   desktop.boxes.clear();

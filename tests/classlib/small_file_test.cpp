@@ -53,8 +53,8 @@ TEST(ReadSmallFile, GivesEachOutcomeWithTheSystemsError) {
     int error;  // checked where not 0
   };
   const Case cases[] = {
-      {"the limit exactly", full, regular, FailingFileSystem::kNone, What::read, 0},
-      {"the limit exactly, as a stream", full, stream, FailingFileSystem::kNone, What::read, 0},
+      {"the limit exactly", full, regular, FailingFileSystem::kNone, What::whole, 0},
+      {"the limit exactly, as a stream", full, stream, FailingFileSystem::kNone, What::whole, 0},
       {"one byte more", over, regular, FailingFileSystem::kNone, What::tooLarge, 0},
       {"one byte more, as a stream", over, stream, FailingFileSystem::kNone, What::tooLarge, 0},
       {"a missing file", missing, regular, FailingFileSystem::kNone, What::missing, 0},
@@ -65,13 +65,13 @@ TEST(ReadSmallFile, GivesEachOutcomeWithTheSystemsError) {
       {"a failed read", full, stream, FailingFileSystem::kRead, What::cannotRead, file_error::kAccessDenied},
       {"a kind that cannot be asked", full, regular, FailingFileSystem::kKind, What::cannotAsk,
        file_error::kAccessDenied},
-      {"a kind that cannot be asked, as a stream", full, stream, FailingFileSystem::kKind, What::read, 0},
+      {"a kind that cannot be asked, as a stream", full, stream, FailingFileSystem::kKind, What::whole, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FailingFileSystem files(c.fail, 1, file_error::kAccessDenied);
     const Result result = Read(c.path, c.kind, &files);
-    EXPECT_EQ(result.read, c.outcome == What::read);
+    EXPECT_EQ(result.read, c.outcome == What::whole);
     EXPECT_EQ(result.outcome.what, c.outcome);
     if (c.error != 0) {
       EXPECT_EQ(result.outcome.error, c.error);
@@ -79,7 +79,7 @@ TEST(ReadSmallFile, GivesEachOutcomeWithTheSystemsError) {
     if (c.outcome == What::missing) {
       EXPECT_TRUE(IsMissingFileError(result.outcome.error)) << result.outcome.error;
     }
-    EXPECT_EQ(result.bytes, c.outcome == What::read ? "12345678" : "");
+    EXPECT_EQ(result.bytes, c.outcome == What::whole ? "12345678" : "");
   }
 }
 

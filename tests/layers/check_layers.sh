@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Fails when a source file includes a header of a layer it may not use, or when two
-# files include each other (see below). The rule is
-# the table "Layers and what each may use" in docs/architecture.md: each row names a
-# folder and, under "may use", the layers (and libraries) below it. Qt headers count
-# as the layer "Qt".
+# Fails when a source file includes a header of a layer it may not use, a system's
+# header outside that system's side folders, or when files include each other in a
+# circle of any length (see below). The layer rule is the table "Layers and what each
+# may use" in docs/architecture.md: each row names a folder and, under "may use", the
+# layers (and libraries) below it. Qt headers count as the layer "Qt".
+#
+# The side rule, for every file of a layer folder: Qt's headers (and fontconfig's)
+# only in a qt/ folder, the Win32 API's only in a win32/ folder, and POSIX's and
+# Linux's (<unistd.h>, <fcntl.h>, <iconv.h>, <sys/...>, <linux/...>, ...) only in a
+# posix/ or linux/ folder, or in a web/ one (the page's C library is a POSIX one).
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 table="$root/docs/architecture.md"
@@ -45,10 +50,35 @@ for folder in "${!allowed[@]}"; do
   done < <(find "$root/$folder" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print0)
 done
 
-# No two files include each other. A file stands with its header for one unit
-# (x.cpp with x.h): a circle is two units each of which includes the other's header,
-# directly or through its own source, such as a.cpp including b.h while b.cpp
-# includes a.h. The search covers every source of the project, tests included.
+# The side of a system header, or nothing for a portable one.
+qt_header='^(Q[A-Za-z0-9]*|Qt[A-Za-z]+/.*|fontconfig/.*)$'
+win32_header='^(windows|win[a-z0-9_]*|ws2[a-z0-9_]*|shellapi|shlobj|shlwapi|iphlpapi|commdlg|commctrl|objbase|ole2|oleauto|psapi|tlhelp32|dbghelp|userenv|io|direct|process)\.h$'
+posix_header='^((sys|linux|net|netinet|netpacket|arpa|asm|bits)/.*|(unistd|fcntl|iconv|dirent|pwd|grp|poll|dlfcn|termios|ifaddrs|pthread|spawn|syslog|glob|fnmatch|langinfo|sched|semaphore|mntent|paths)\.h)$'
+for folder in "${!allowed[@]}"; do
+  [ -d "$root/$folder" ] || continue
+  while IFS= read -r -d '' file; do
+    rel=${file#"$root"/}
+    while IFS= read -r line; do
+      [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]] || continue
+      header=${BASH_REMATCH[1]}
+      if [[ $header =~ $qt_header ]]; then
+        [[ /$rel == */qt/* ]] || { echo "$rel: includes a Qt side's header outside a qt/ folder: $line" >&2; status=1; }
+      elif [[ $header =~ $win32_header ]]; then
+        [[ /$rel == */win32/* ]] || { echo "$rel: includes a Win32 header outside a win32/ folder: $line" >&2; status=1; }
+      elif [[ $header =~ $posix_header ]]; then
+        [[ /$rel == */posix/* || /$rel == */linux/* || /$rel == */web/* ]] ||
+          { echo "$rel: includes a POSIX or Linux header outside a posix/ or linux/ folder: $line" >&2; status=1; }
+      fi
+    done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file" || true)
+  done < <(find "$root/$folder" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print0)
+done
+
+# No circle of includes, of any length. A file stands with its header for one unit
+# (x.cpp with x.h): a circle is a chain of units each of which includes the next
+# one's header, directly or through its own source, and the last the first's, such as
+# a.cpp including b.h, b.cpp including c.h and c.h including a.h. The search covers
+# every source of the project, tests included; tsort(1) names the units of each
+# circle it meets.
 declare -A edge=()
 while IFS= read -r -d '' file; do
   rel=${file#"$root"/}
@@ -67,13 +97,43 @@ while IFS= read -r -d '' file; do
     [ -n "${edge[$key]+x}" ] || edge[$key]="$rel includes $target.h"
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file" || true)
 done < <(find "$root" -path "$root/build" -prune -o -path "$root/.git" -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print0)
-for key in "${!edge[@]}"; do
-  read -r a b <<<"$key"
-  if [[ "$a" < "$b" && -n "${edge["$b $a"]+x}" ]]; then
-    echo "include circle between $a and $b: ${edge[$key]}, and ${edge["$b $a"]}" >&2
-    status=1
-  fi
-done
 
-[ "$status" -eq 0 ] && echo "every include follows the layer table (${#allowed[@]} layers), and no two files include each other"
+# Prints one line per circle: its units in order and the include behind each step.
+describe_circle() {
+  local -a units=("$@") order=()
+  local n=${#units[@]} i forward=1 backward=1
+  for ((i = 0; i < n; i++)); do
+    [ -n "${edge["${units[i]} ${units[(i + 1) % n]}"]+x}" ] || forward=0
+    [ -n "${edge["${units[(i + 1) % n]} ${units[i]}"]+x}" ] || backward=0
+  done
+  if [ "$forward" -eq 1 ]; then
+    order=("${units[@]}")
+  elif [ "$backward" -eq 1 ]; then
+    for ((i = n - 1; i >= 0; i--)); do order+=("${units[i]}"); done
+  else
+    echo "include circle among ${units[*]}" >&2
+    return
+  fi
+  local text="include circle ${order[0]}"
+  local steps=""
+  for ((i = 0; i < n; i++)); do
+    text+=" -> ${order[(i + 1) % n]}"
+    steps+="${steps:+, }${edge["${order[i]} ${order[(i + 1) % n]}"]}"
+  done
+  echo "$text: $steps" >&2
+}
+
+circle=()
+while IFS= read -r line; do
+  if [[ $line == *"input contains a loop:"* ]]; then
+    [ "${#circle[@]}" -eq 0 ] || describe_circle "${circle[@]}"
+    circle=()
+    status=1
+  elif [[ $line == tsort:\ * ]]; then
+    circle+=("${line#tsort: }")
+  fi
+done < <(for key in "${!edge[@]}"; do echo "$key"; done | tsort 2>&1 >/dev/null || true)
+[ "${#circle[@]}" -eq 0 ] || describe_circle "${circle[@]}"
+
+[ "$status" -eq 0 ] && echo "every include follows the layer table (${#allowed[@]} layers) and the side folders, and no files include each other in a circle"
 exit "$status"

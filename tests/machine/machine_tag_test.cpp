@@ -144,4 +144,22 @@ TEST(MachineTagClass, RegisteredByNameWithSchemaZero) {
   ExpectSameRecord(*static_cast<MachineTag*>(made.get()), fresh);
 }
 
+// The wanted-items tag of every request: the four flags set, nothing else touched.
+TEST(MachineTagItems, WantEveryItemSetsTheFourFlagsOnly) {
+  MachineTag wanted;
+  FillSampleRecord(wanted);
+  wanted.m_bCpuSerial = 0;
+  wanted.m_bSystemInfo = 7;
+  wanted.m_bMacAddress = 0;
+  wanted.m_bVolumeSerial = -1;
+  WantEveryItem(wanted);
+  MachineTag expected;
+  FillSampleRecord(expected);
+  expected.m_bCpuSerial = 1;
+  expected.m_bSystemInfo = 1;
+  expected.m_bMacAddress = 1;
+  expected.m_bVolumeSerial = 1;
+  ExpectSameRecord(wanted, expected);
+}
+
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_platform.h"
+#include <algorithm>
+#include <iterator>
+
+#include "tests/support/fake_platform.h"
 #include "machine/machine_tag.h"
 
 namespace {
@@ -369,6 +372,31 @@ TEST(Collect, MissingItemsStillReturnOne) {
   EXPECT_TRUE(tag.m_strVolumeSerial.IsEmpty());
   ASSERT_EQ(tag.m_astrSystemInfo.GetSize(), 3);
   EXPECT_EQ(Utf8(tag.m_astrSystemInfo[1]), "Windows 95/98, v0.0.0");
+}
+
+// A platform that overrides nothing is a machine without any of the items: a new
+// operation of the seam needs no answer from every platform a test makes.
+TEST(Collect, APlatformThatOverridesNothingOffersNoItem) {
+  class Bare : public Platform {};
+  Bare bare;
+  ScopedPlatform scope(bare);
+  CString text;
+  BYTE address[6] = {1, 2, 3, 4, 5, 6};
+  EXPECT_FALSE(GetCpuSerialText(text));
+  EXPECT_FALSE(GetFirstAdapterAddress(address));
+  EXPECT_EQ(std::count(std::begin(address), std::end(address), 0), 6);
+  EXPECT_FALSE(GetVolumeSerialText(text));
+  EXPECT_TRUE(bare.LastErrorText().IsEmpty());
+  EXPECT_FALSE(bare.LastAdapterChoice().has_value());
+
+  MachineTag wanted;
+  MachineTag tag;
+  EXPECT_EQ(tag.Collect(wanted), 1);
+  EXPECT_EQ(tag.m_bCpuSerial, 0);
+  EXPECT_EQ(tag.m_bMacAddress, 0);
+  EXPECT_EQ(tag.m_bVolumeSerial, 0);
+  EXPECT_EQ(tag.m_bSystemInfo, 1);
+  EXPECT_EQ(tag.m_astrSystemInfo.GetSize(), 3);
 }
 
 TEST(Collect, AppendsLinesAndLeavesNameCompanyAndWantedAlone) {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "classlib/platform.h"
+#include "machine/platform.h"
 #include "machine/machine_tag.h"
 #include "machine/system_snapshot.h"
 #include "tests/support/scoped_seams.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 

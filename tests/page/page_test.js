@@ -43,6 +43,11 @@ function member(record, label) {
   const info = record.system_info;
   const m = /^system description line (\d+)$/.exec(label);
   if (m) return info.lines[Number(m[1]) - 1];
+  const d = /^doubtful (.+)$/.exec(label);
+  if (d) {
+    const found = (record.doubtful || []).find((x) => x.item === d[1]);
+    return found && found.reason;
+  }
   return {
     'file': record.file, 'tag word': record.tag_word,
     'processor serial number flag': record.cpu_serial.flag, 'processor serial number': record.cpu_serial.text,
@@ -98,7 +103,8 @@ async function main() {
       same(entry.json + '\n', json.out, `${name}: the JSON shown is talvenor-read --json's line`);
       same(entry.saved, json.out, `${name}: the JSON saved is talvenor-read --json's output`);
       same(entry.saveName, name + '.json', `${name}: the JSON is saved under the request's name`);
-      if (json.status !== 0) {
+      // 3: the record loaded and is shown, with its doubtful items as rows.
+      if (json.status !== 0 && json.status !== 3) {
         same(entry.error, json.err.replace(/\n$/, ''), `${name}: the error text is the command line's`);
         same(entry.rows.length, 0, `${name}: no table for a file that failed`);
         continue;

@@ -2,7 +2,7 @@
 
 // The guard for the POSIX file operations (Linux builds only).
 
-#include "classlib/fileops.h"
+#include "classlib/posix/fileops_posix.h"
 #include "tests/support/scoped_seams.h"
 
 namespace testsupport {

@@ -8,7 +8,7 @@
 
 #include "classlib/file_system.h"
 #include "classlib/messagebox.h"
-#include "classlib/platform.h"
+#include "machine/platform.h"
 
 namespace testsupport {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/machine/fake_platform.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/scoped_locale.h"
 #include "tools/request_reader.h"
 

@@ -15,7 +15,7 @@
 #include "archive/request_key.h"
 #include "classlib/cstring.h"
 #include "machine/machine_tag.h"
-#include "tests/machine/fake_platform.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/scoped_seams.h"
 #include "tools/request_reader.h"
 #include "tools/request_tool.h"

@@ -16,7 +16,7 @@
 #include "ui/qt/control_tags_qt.h"
 #include "ui/cwnd.h"
 #include "ui/qt/dialog_builder_qt.h"
-#include "ui/dialog_template.h"
+#include "ui/qt/dialog_template_qt.h"
 
 namespace {
 

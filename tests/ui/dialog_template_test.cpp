@@ -2,7 +2,7 @@
 
 #include "app/resource.h"
 #include "talvenor_version.h"
-#include "ui/dialog_template.h"
+#include "ui/qt/dialog_template_qt.h"
 #include "ui/qt/resources_qt.h"
 
 namespace {

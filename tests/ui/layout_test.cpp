@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/dialog_units.h"
-#include "ui/file_filter.h"
+#include "ui/qt/file_filter_qt.h"
 
 namespace {
 

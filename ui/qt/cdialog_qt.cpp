@@ -5,21 +5,20 @@
 #include "ui/qt/dialog_widget_qt.h"
 #include "ui/qt/resources_qt.h"
 
-CDialog::~CDialog() { Destroy(); }
+namespace {
+// The dialog's widget, deleted with its children; the handle then names no window.
+void DeleteDialogWidget(HWND& window) {
+  delete window;
+  window = nullptr;
+}
+}  // namespace
+
+CDialog::~CDialog() { DeleteDialogWidget(m_hWnd); }
 
 void CDialog::EndDialog(int result) {
   m_nModalResult = result;
   m_bEnded = true;
   if (auto* widget = dynamic_cast<DialogWidget*>(m_hWnd)) widget->Finish(result);
-}
-
-void CDialog::Destroy() {
-  delete m_hWnd;
-  m_hWnd = nullptr;
-}
-
-void CDialog::Build(const DialogTemplate& tpl, CWnd* owner) {
-  m_hWnd = BuildDialogWidget(tpl, this, [this](int result) { EndDialog(result); }, owner ? owner->GetSafeHwnd() : nullptr);
 }
 
 INT_PTR CDialog::DoModal() {
@@ -29,7 +28,7 @@ INT_PTR CDialog::DoModal() {
 
   m_nModalResult = -1;
   m_bEnded = false;
-  Build(*tpl, owner);
+  m_hWnd = BuildDialogWidget(*tpl, this, [this](int result) { EndDialog(result); }, owner ? owner->GetSafeHwnd() : nullptr);
   auto* widget = static_cast<DialogWidget*>(m_hWnd);
   const LRESULT focusFirst = SendMessage(WM_INITDIALOG);
   if (!m_bEnded) {
@@ -38,6 +37,6 @@ INT_PTR CDialog::DoModal() {
     }
     widget->exec();
   }
-  Destroy();
+  DeleteDialogWidget(m_hWnd);
   return m_nModalResult;
 }

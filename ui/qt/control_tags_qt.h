@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "ui/dialog_template.h"
+#include "ui/qt/dialog_template_qt.h"
 
 /// The property that carries a control's id on its widget.
 inline constexpr const char* kControlIdProperty = "controlId";

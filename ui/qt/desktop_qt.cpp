@@ -14,7 +14,7 @@
 #include <QCoreApplication>
 
 #include "ui/cwnd.h"
-#include "ui/file_filter.h"
+#include "ui/qt/file_filter_qt.h"
 #include "ui/qt/text_qt.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "ui/dialog_template.h"
+#include "ui/qt/dialog_template_qt.h"
 
 class CWnd;
 class DialogWidget;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "ui/dialog_template.h"
+#include "ui/qt/dialog_template_qt.h"
 #include "ui/qt/icon_image_qt.h"
 #include "ui/wintypes.h"
 

@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +47,7 @@ void HoldWhileStarting(QtMsgType type, const QMessageLogContext& context, const 
     // Qt gives up on the window system here and would abort (and dump core).
     std::fprintf(stderr, "%s: cannot open a window: %s\n", g_program, Reason().c_str());
     std::fflush(stderr);
-    ::_exit(EXIT_FAILURE);
+    std::_Exit(EXIT_FAILURE);
   }
   const std::lock_guard<std::mutex> lock(g_mutex);
   g_held.push_back({type, context.file ? context.file : "", context.line, context.function ? context.function : "",

@@ -1,0 +1,34 @@
+# The one place the build chooses its platform sides. Every layer keeps what only
+# one system needs in a folder named after the side, and each such file carries the
+# side as its suffix: posix/x_posix.cpp (any POSIX system), linux/x_linux.cpp (Linux
+# only), win32/x_win32.cpp (the Win32 API), qt/x_qt.cpp (the window layer over Qt),
+# web/x_web.cpp (the reader's page, built with Emscripten for the browser) and
+# native/x_native.cpp (every system the programs run on, that is all but the browser).
+if(WIN32)
+  set(TALVENOR_SIDES win32 native)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(TALVENOR_SIDES posix linux qt native)
+elseif(EMSCRIPTEN)
+  set(TALVENOR_SIDES posix web)
+else()
+  message(FATAL_ERROR "Talvenor builds for Linux and Windows; ${CMAKE_SYSTEM_NAME} has no platform side yet "
+                      "(see \"Adding a platform\" in docs/architecture.md)")
+endif()
+
+# talvenor_side_sources(target [posix FILE...] [linux FILE...] [win32 FILE...] [qt FILE...]
+#                        [web FILE...] [native FILE...])
+# adds to target the files of the sides this build compiles and leaves the others.
+# Each file must lie in its side's folder and carry its suffix.
+function(talvenor_side_sources target)
+  cmake_parse_arguments(PARSE_ARGV 1 S "" "" "posix;linux;win32;qt;web;native")
+  foreach(side posix linux win32 qt web native)
+    foreach(file IN LISTS S_${side})
+      if(NOT file MATCHES "(^|/)${side}/[^/]+_${side}\\.(cpp|h)$")
+        message(FATAL_ERROR "${file}: a ${side} file lies in ${side}/ and is named *_${side}.cpp or *_${side}.h")
+      endif()
+      if(side IN_LIST TALVENOR_SIDES)
+        target_sources(${target} PRIVATE ${file})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -1,0 +1,224 @@
+// Linux implementation of the platform operations (x86 CPUID where the processor has it).
+#include <linux/if_link.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <sys/statvfs.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/linux/host_linux.h"
+#include "machine/platform.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace {
+
+// The folder of the system's shared libraries stands in for the Windows system directory.
+constexpr char16_t kSystemDirectory[] = u"/usr/lib";
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+// One RTM_GETLINK dump of the caller's own network namespace, as received.
+std::optional<std::vector<BYTE>> DumpLinks(std::string& why) {
+  const FileDescriptor fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+  if (fd.get() < 0) {
+    why = std::string("the link list cannot be asked for: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  // IFLA_EXT_MASK makes the kernel size its messages for what is asked (no
+  // statistics), so that a link with many alternative names still fits in one.
+  struct {
+    nlmsghdr header;
+    ifinfomsg info;
+    rtattr maskHeader;
+    uint32_t mask;
+  } request{};
+  request.header.nlmsg_len = sizeof request;
+  request.header.nlmsg_type = RTM_GETLINK;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.header.nlmsg_seq = 1;
+  request.info.ifi_family = AF_UNSPEC;
+  request.maskHeader.rta_len = RTA_LENGTH(sizeof request.mask);
+  request.maskHeader.rta_type = IFLA_EXT_MASK;
+  request.mask = RTEXT_FILTER_SKIP_STATS;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0) {
+    why = std::string("the link list cannot be asked for: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<BYTE> dump;
+  std::vector<BYTE> chunk(64 * 1024);
+  for (;;) {
+    // The next datagram's size first: the buffer grows to the kernel's message.
+    const ssize_t waiting = ::recv(fd.get(), chunk.data(), chunk.size(), MSG_PEEK | MSG_TRUNC);
+    if (waiting < 0 && errno == EINTR) continue;
+    if (waiting < 0) {
+      why = std::string("the link list cannot be read: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (static_cast<size_t>(waiting) > chunk.size()) chunk.resize(static_cast<size_t>(waiting));
+    const ssize_t n = ::recv(fd.get(), chunk.data(), chunk.size(), MSG_TRUNC);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::string("the link list cannot be read: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (static_cast<size_t>(n) > chunk.size()) {
+      why = "a message of the link list came cut short";
+      return std::nullopt;
+    }
+    dump.insert(dump.end(), chunk.begin(), chunk.begin() + n);
+    // The dump ends with NLMSG_DONE or an error, each the last message of its datagram.
+    size_t offset = 0;
+    bool last = n == 0;
+    while (offset + sizeof(nlmsghdr) <= static_cast<size_t>(n)) {
+      nlmsghdr header;
+      std::memcpy(&header, chunk.data() + offset, sizeof header);
+      if (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR) last = true;
+      if (header.nlmsg_len < sizeof header) break;
+      offset += NLMSG_ALIGN(header.nlmsg_len);
+    }
+    if (last) return dump;
+  }
+}
+
+// The links of the caller's network namespace; a dump that links changing under it
+// interrupted is asked again, a few times.
+std::optional<std::vector<LinkEntry>> ReadLinks(std::string& why) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const auto dump = DumpLinks(why);
+    if (!dump) return std::nullopt;
+    auto links = ParseLinkDump(*dump, why);
+    if (links || why != "interrupted") return links;
+  }
+  why = "the link list kept changing while it was read";
+  return std::nullopt;
+}
+
+
+class LinuxPlatform final : public Platform {
+ public:
+  CpuidRegisters Cpuid(DWORD leaf) override {
+    CpuidRegisters r;
+#if defined(__x86_64__) || defined(__i386__)
+    // __get_cpuid leaves the registers alone for a leaf above the highest one.
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(leaf, &a, &b, &c, &d)) r = {a, b, c, d};
+#else
+    (void)leaf;
+#endif
+    return r;
+  }
+
+  DWORD GetAdaptersInfo(void* buffer, DWORD& size) override {
+    m_lastError.clear();
+    m_lastChoice.reset();
+    auto links = ReadLinks(m_lastError);
+    if (!links) return ERROR_GEN_FAILURE;
+    for (LinkEntry& link : *links) {
+      FillFromSysfs("/sys", link);
+      if (link.permanentAddress.empty() && !link.parentDevice.empty()) {
+        link.permanentAddress = EthtoolPermanentAddress(link.name);
+      }
+    }
+    AdapterRanking ranking = RankAdapters(std::move(*links));
+    m_lastChoice = std::move(ranking.choice);
+    return WriteAdapterList(ranking.adapters, buffer, size);
+  }
+
+  std::optional<AdapterChoice> LastAdapterChoice() override { return m_lastChoice; }
+
+  UINT GetSystemDirectory(char16_t* buffer, UINT size) override {
+    constexpr auto length = static_cast<UINT>(std::size(kSystemDirectory) - 1);
+    if (size == 0) return length;
+    const UINT n = std::min(length, size - 1);
+    std::copy_n(kSystemDirectory, n, buffer);
+    buffer[n] = 0;
+    return length;
+  }
+
+  // statvfs finds the filesystem of any path, so the directory names its own volume.
+  CString VolumeRootOf(const CString& directory) override { return directory; }
+
+  // The low half of f_fsid: derived from the filesystem's UUID on ext4 and btrfs,
+  // so the same for every user and across reboots.
+  BOOL GetVolumeSerialNumber(const CString& root, DWORD& serial) override {
+    m_lastError.clear();
+    struct statvfs fs;
+    if (statvfs(root.ToUtf8().c_str(), &fs) != 0) {
+      m_lastError = std::strerror(errno);
+      return FALSE;
+    }
+    serial = static_cast<DWORD>(fs.f_fsid & 0xFFFFFFFFu);
+    return TRUE;
+  }
+
+  void GlobalMemoryStatus(MEMORYSTATUS& status) override {
+    struct sysinfo info;
+    if (sysinfo(&info) != 0) {
+      status = {};
+      return;
+    }
+    status.dwTotalPhys = ByteCountToDword(info.totalram, info.mem_unit);
+    // Free memory leaves out the page cache the kernel would give back at once; it
+    // stands in only where the kernel does not report MemAvailable.
+    const auto available = ParseMemAvailable(ReadMemInfo("/"));
+    status.dwAvailPhys = available ? ByteCountToDword(*available, 1) : ByteCountToDword(info.freeram, info.mem_unit);
+  }
+
+  BOOL GetVersionEx(OSVERSIONINFOW& info) override {
+    m_lastError.clear();
+    utsname name;
+    if (uname(&name) != 0) {
+      m_lastError = std::strerror(errno);
+      return FALSE;
+    }
+    ParseKernelRelease(name.release, info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
+    info.dwPlatformId = VER_PLATFORM_LINUX;
+    const std::string release = ReadOsRelease("/", &m_lastError);
+    const auto pretty = ParseOsReleaseValue(release, "PRETTY_NAME");
+    if (!pretty && !release.empty()) m_lastError = "os-release names no PRETTY_NAME";
+    CopyServicePackText(pretty.value_or(std::string()), info.szCSDVersion);
+    return TRUE;
+  }
+
+  CString LastErrorText() override { return CString::FromUtf8(m_lastError); }
+
+ private:
+  std::string m_lastError;
+  std::optional<AdapterChoice> m_lastChoice;
+};
+
+}  // namespace
+
+Platform& NativePlatform() {
+  static LinuxPlatform platform;
+  return platform;
+}
