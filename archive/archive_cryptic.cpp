@@ -30,7 +30,7 @@ std::vector<BYTE> ArchiveCryptic::Encode(CObject& object) {
   ar.Close();
   Crypt(&memory, 1);
   const BYTE* data = memory.Data();
-  return WithMemoryException([&] { return std::vector<BYTE>(data, data + memory.GetLength()); });
+  return WithMemoryException([&] { return std::vector<BYTE>(data, data + memory.DataSize()); });
 }
 
 int ArchiveCryptic::Store(CFileException* openError) {

@@ -17,7 +17,7 @@ std::vector<BYTE> Transform(std::span<const BYTE> bytes, ArchiveCryptic& cipher,
   Fill(memory, bytes);
   cipher.Crypt(&memory, direction);
   const BYTE* data = memory.Data();
-  return WithMemoryException([&] { return std::vector<BYTE>(data, data + memory.GetLength()); });
+  return WithMemoryException([&] { return std::vector<BYTE>(data, data + memory.DataSize()); });
 }
 
 }  // namespace

@@ -29,14 +29,38 @@ set(TALVENOR_INSTALLER_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
 # shell32: shcore, shlwapi; iphlpapi: dnsapi, nsi). A delay-import library lists
 # the functions called; one missing here fails the link, not the program.
 # talvenor_delay_import(DLL FUNCTION...) makes the target talvenor_delay_DLL.
+#
+# 32-bit Windows calls are __stdcall: the program links against the decorated name
+# (_GetAdaptersInfo@8, the bytes of the arguments after the @), while the DLL
+# exports the plain one. For a 32-bit target each function's decorated name is taken
+# from MinGW's own import library of the DLL, and dlltool's --kill-at imports it by
+# the plain name. 64-bit Windows has one calling convention and no decoration.
 function(talvenor_delay_import dll)
   set(dir ${CMAKE_BINARY_DIR}/delay-import)
   file(MAKE_DIRECTORY ${dir})
-  list(JOIN ARGN "\n" exports)
+  set(exports ${ARGN})
+  set(kill_at)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(import_library ${CMAKE_FIND_ROOT_PATH}/lib/lib${dll}.a)
+    string(REGEX REPLACE "objdump$" "nm" nm ${CMAKE_OBJDUMP})
+    execute_process(COMMAND ${nm} ${import_library} OUTPUT_VARIABLE symbols RESULT_VARIABLE status ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${nm} could not list the import library ${import_library}: ${errors}")
+    endif()
+    set(exports)
+    foreach(function IN LISTS ARGN)
+      if(NOT symbols MATCHES " T _(${function}@[0-9]+)\n")
+        message(FATAL_ERROR "${import_library} exports no __stdcall function ${function}")
+      endif()
+      list(APPEND exports ${CMAKE_MATCH_1})
+    endforeach()
+    set(kill_at --kill-at)
+  endif()
+  list(JOIN exports "\n" exports)
   file(CONFIGURE OUTPUT ${dir}/${dll}.def CONTENT "LIBRARY ${dll}.dll\nEXPORTS\n${exports}\n")
   # Run in the folder, so that the descriptor's symbol is named after the library
   # alone (__DELAY_IMPORT_DESCRIPTOR_libDLL_delay_a, which the import check reads).
-  execute_process(COMMAND ${TALVENOR_DLLTOOL} --input-def ${dll}.def --output-delaylib lib${dll}_delay.a
+  execute_process(COMMAND ${TALVENOR_DLLTOOL} ${kill_at} --input-def ${dll}.def --output-delaylib lib${dll}_delay.a
                   WORKING_DIRECTORY ${dir} RESULT_VARIABLE status ERROR_VARIABLE errors)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "dlltool could not make the delay-import library of ${dll}: ${errors}")
