@@ -3,6 +3,19 @@
 # The C and C++ run-times and winpthread are linked in, so that the programs import
 # nothing but Windows' own DLLs.
 add_link_options(-static)
+# Hardening that Windows applies to programs that ask for it: an image that may be
+# loaded anywhere (address space layout randomisation, with the relocations it
+# needs), data pages that cannot run, and for 64-bit programs the whole 64-bit
+# address range for the randomisation; a stack protector in every function with
+# local arrays or addresses taken (its run-time part, libssp, linked in with the
+# rest). The 32-bit programs stay without --large-address-aware, as the described
+# program is: Windows gives such a process its memory figures within 2 GiB.
+# tests/windows/check_hardening.sh checks the built programs.
+add_compile_options(-fstack-protector-strong)
+add_link_options(-fstack-protector-strong -Wl,--dynamicbase -Wl,--nxcompat)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  add_link_options(-Wl,--high-entropy-va)
+endif()
 # UTF-16 entry points (wmain) for the programs that take paths on their command line.
 add_compile_definitions(UNICODE _UNICODE)
 
@@ -28,17 +41,25 @@ set(TALVENOR_INSTALLER_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
 # appearance loading them and the DLLs they pull in (comdlg32: winspool, compstui;
 # shell32: shcore, shlwapi; iphlpapi: dnsapi, nsi). A delay-import library lists
 # the functions called; one missing here fails the link, not the program.
-# talvenor_delay_import(DLL FUNCTION...) makes the target talvenor_delay_DLL.
+# talvenor_delay_import(DLL [HEADER_DEFINE NAME] FUNCTIONS FUNCTION...) makes the
+# target talvenor_delay_DLL.
 #
 # 32-bit Windows calls are __stdcall: the program links against the decorated name
 # (_GetAdaptersInfo@8, the bytes of the arguments after the @), while the DLL
 # exports the plain one. For a 32-bit target each function's decorated name is taken
 # from MinGW's own import library of the DLL, and dlltool's --kill-at imports it by
 # the plain name. 64-bit Windows has one calling convention and no decoration.
+#
+# A call must reach the library's stub, not its __imp_ pointer: the 32-bit linker
+# drops the stub that a dllimport call (through __imp_) does not name, and the
+# delay-import pointer, which starts out pointing at that stub, is then 0. So the
+# code that links a delay-import library is compiled with the define that makes the
+# DLL's header declare its functions without dllimport (HEADER_DEFINE).
 function(talvenor_delay_import dll)
+  cmake_parse_arguments(D "" "HEADER_DEFINE" "FUNCTIONS" ${ARGN})
   set(dir ${CMAKE_BINARY_DIR}/delay-import)
   file(MAKE_DIRECTORY ${dir})
-  set(exports ${ARGN})
+  set(exports ${D_FUNCTIONS})
   set(kill_at)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(import_library ${CMAKE_FIND_ROOT_PATH}/lib/lib${dll}.a)
@@ -48,7 +69,7 @@ function(talvenor_delay_import dll)
       message(FATAL_ERROR "${nm} could not list the import library ${import_library}: ${errors}")
     endif()
     set(exports)
-    foreach(function IN LISTS ARGN)
+    foreach(function IN LISTS D_FUNCTIONS)
       if(NOT symbols MATCHES " T _(${function}@[0-9]+)\n")
         message(FATAL_ERROR "${import_library} exports no __stdcall function ${function}")
       endif()
@@ -67,7 +88,11 @@ function(talvenor_delay_import dll)
   endif()
   add_library(talvenor_delay_${dll} STATIC IMPORTED GLOBAL)
   set_target_properties(talvenor_delay_${dll} PROPERTIES IMPORTED_LOCATION ${dir}/lib${dll}_delay.a)
+  if(D_HEADER_DEFINE)
+    set_target_properties(talvenor_delay_${dll} PROPERTIES INTERFACE_COMPILE_DEFINITIONS ${D_HEADER_DEFINE})
+  endif()
 endfunction()
-talvenor_delay_import(comdlg32 GetOpenFileNameW GetSaveFileNameW)
-talvenor_delay_import(shell32 ShellExecuteW)
-talvenor_delay_import(iphlpapi GetAdaptersInfo)
+talvenor_delay_import(comdlg32 HEADER_DEFINE _COMDLG32_ FUNCTIONS GetOpenFileNameW GetSaveFileNameW)
+talvenor_delay_import(shell32 HEADER_DEFINE _SHELL32_ FUNCTIONS ShellExecuteW)
+# iphlpapi.h declares its functions without dllimport.
+talvenor_delay_import(iphlpapi FUNCTIONS GetAdaptersInfo)
