@@ -33,7 +33,9 @@ set(CMAKE_INSTALL_BINDIR .)
 set(TALVENOR_INSTALL_KEY_DIR .)
 # The installer's name (without .exe), given to CPack by packaging/Windows.cmake and
 # used by its test.
-set(TALVENOR_INSTALLER_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+# -win32 for the 32-bit programs, -win64 for the 64-bit ones.
+math(EXPR TALVENOR_WINDOWS_BITS "${CMAKE_SIZEOF_VOID_P} * 8")
+set(TALVENOR_INSTALLER_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win${TALVENOR_WINDOWS_BITS})
 
 # DLLs that the request tool needs only after the user has acted (the save dialog,
 # opening the folder, the adapter's address) are delay-loaded: the system loads each
