@@ -16,7 +16,7 @@ endfunction()
 # Marks a test that makes a prefix of its own as a copy of the run's template
 # (TALVENOR_WINE_TEMPLATE), on the run's display (TALVENOR_WINE_DISPLAY_FILE).
 function(talvenor_with_wine_template test)
-  get_filename_component(run ${TALVENOR_WINEPREFIX} DIRECTORY)
+  set(run ${CMAKE_BINARY_DIR}/wine)  # the folder of TALVENOR_WINEPREFIX
   set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine_prefix
                        ENVIRONMENT "TALVENOR_WINE_TEMPLATE=${run}/template;TALVENOR_WINE_DISPLAY_FILE=${run}/display;WINEDEBUG=-all")
 endfunction()

@@ -136,8 +136,9 @@ if(TALVENOR_BUILD_TESTS AND TARGET talvenor_msi)
   set_tests_properties(windows_msi_package PROPERTIES FIXTURES_SETUP windows_msi TIMEOUT 300)
   add_test(NAME windows_msi
            COMMAND ${_tests}/msi_test.sh ${TALVENOR_MSI} ${PROJECT_SOURCE_DIR}/res/request.key
-                   "talvenor-read ${TALVENOR_VERSION_TEXT}" "${_msi_files}" ${_with_tool})
-  set_tests_properties(windows_msi PROPERTIES FIXTURES_REQUIRED windows_msi TIMEOUT 600)
+                   "talvenor-read ${TALVENOR_VERSION_TEXT}" "${_msi_files}" ${_with_tool} ${TALVENOR_WINDOWS_BITS})
+  talvenor_with_wine_template(windows_msi)
+  set_tests_properties(windows_msi PROPERTIES FIXTURES_REQUIRED "windows_msi;wine_prefix" TIMEOUT 600)
 
   # A second build of this source, signed with a throw-away certificate, has every
   # signature checked; this build, made without one, must have signed nothing.

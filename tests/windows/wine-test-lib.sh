@@ -54,7 +54,7 @@ finish() {
   say "$1"
 }
 # lnk_target FILE.lnk: the Windows path of the program a shell link starts.
-lnk_target() { tr -d '\000' <"$1" | tr -c '[:print:]' '\n' | grep -ai '^[A-Z]:\\.*\.exe$' | head -n 1; }
+lnk_target() { tr -d '\000' <"$1" | tr -c '[:print:]' '\n' | grep -aoi '[A-Z]:\\[^:]*\.exe' | head -n 1; }
 # unix_path C:\PATH: where a path on drive C: of the prefix lies.
 unix_path() { printf '%s\n' "$WINEPREFIX/drive_c/$(printf '%s' "${1#?:\\}" | tr '\\' '/')"; }
 # starts_tool FILE.lnk: opens the shell link as the Start menu would and waits for
