@@ -365,9 +365,10 @@ std::u16string CArchive::ReadUnits(ULONGLONG length) {
   ULONGLONG left = length * 2;
   // A memory file that already holds the whole text gives it in one piece.
   if (m_pMemFile && left > kTextPiece && left <= static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur)) {
-    WithMemoryException([&] { text.resize(length); });
+    const auto units = static_cast<size_t>(length);  // at most 31 bits, as checked above
+    WithMemoryException([&] { text.resize(units); });
     ReadExact(text.data(), static_cast<UINT>(left));
-    UnitsFromLittleEndian(text.data(), length);
+    UnitsFromLittleEndian(text.data(), units);
     return text;
   }
   while (left > 0) {

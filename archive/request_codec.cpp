@@ -20,7 +20,7 @@ std::vector<BYTE> Transform(std::span<const BYTE> bytes, ArchiveCryptic& cipher,
   Fill(memory, bytes);
   cipher.Crypt(&memory, direction);
   const BYTE* data = memory.Data();
-  return WithMemoryException([&] { return std::vector<BYTE>(data, data + memory.GetLength()); });
+  return WithMemoryException([&] { return std::vector<BYTE>(data, data + memory.DataSize()); });
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ std::vector<BYTE> EncodeRequest(CObject& object, ArchiveCryptic& cipher) {
   ar.Close();
   cipher.Crypt(&memory, 1);
   const BYTE* data = memory.Data();
-  return WithMemoryException([&] { return std::vector<BYTE>(data, data + memory.GetLength()); });
+  return WithMemoryException([&] { return std::vector<BYTE>(data, data + memory.DataSize()); });
 }
 
 ULONGLONG DecodeRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, CObject& object) {

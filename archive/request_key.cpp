@@ -88,7 +88,7 @@ std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
     }
     throw CRequestKeyException("request key setting " + name + " " + what);
   }
-  return ParseRequestKey(std::string_view(reinterpret_cast<const char*>(text.Data()), text.GetLength()), name);
+  return ParseRequestKey(std::string_view(reinterpret_cast<const char*>(text.Data()), text.DataSize()), name);
 }
 
 std::filesystem::path DefaultRequestKeyPath(const std::filesystem::path& programDir) {

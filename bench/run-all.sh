@@ -2,8 +2,9 @@
 # Builds the bench preset and runs every benchmark: the archive encoding, the
 # cipher and machine identification inside one process, the reader over 10,000
 # requests, and the request tool's start-up. Each is set against a floor measured in
-# the same run; the ratios are summed up at the end. Where the windows preset is built
-# (build/windows), the Windows tool's start-up under Wine and the programs' sizes too.
+# the same run; the ratios are summed up at the end. Where the windows and windows32
+# presets are built, the Windows tool's start-up under Wine (both widths) and the
+# programs' sizes too.
 # Usage: bench/run-all.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,11 +29,12 @@ run "$build/bin/talvenor-bench" --benchmark_repetitions=5 --benchmark_report_agg
 run bench/reader.sh "$build"
 run bench/startup.sh "$build"
 run bench/page.sh "$build"
-if [ -f "$root/build/windows/bin/talvenor.exe" ] && [ -f "$root/build/windows/bin/talvenor-bench-startup-calls.exe" ]; then
-  run bench/startup-wine.sh "$root/build/windows"
+if [ -f "$root/build/windows/bin/talvenor.exe" ] && [ -f "$root/build/windows/bin/talvenor-bench-startup-calls.exe" ] &&
+   [ -f "$root/build/windows32/bin/talvenor.exe" ] && [ -f "$root/build/windows32/bin/talvenor-bench-startup-calls.exe" ]; then
+  run bench/startup-wine.sh "$root/build/windows" 15 "$root/build/windows32"
   run bench/exe-sizes.sh "$root/build/windows"
 else
-  echo "run-all: no Windows build in build/windows (cmake --preset windows && cmake --build --preset windows); its start-up is not measured" | tee -a "$log"
+  echo "run-all: no Windows build in build/windows and build/windows32 (the windows and windows32 presets, each configured and built); its start-up is not measured" | tee -a "$log"
 fi
 
 echo

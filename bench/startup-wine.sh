@@ -6,7 +6,10 @@
 # flags (bench/empty_dialog_win32.cpp): the floor of the described start-up. Beside
 # them the same empty dialog without those calls. All run in one throw-away Wine prefix whose
 # wineserver is kept running between starts, so that neither pays for starting it.
-# Usage: bench/startup-wine.sh [BUILD_DIR [RUNS]]   (default build/windows, 15 runs)
+# The 32-bit tool (the windows32 build) is measured in the same run and prefix
+# against the same floor built for 32 bits, its ratio printed beside the 64-bit one.
+# Usage: bench/startup-wine.sh [BUILD_DIR [RUNS [BUILD32_DIR]]]
+#   (default build/windows, 15 runs, build/windows32)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/windows}" && pwd)
@@ -18,6 +21,10 @@ floor=$build/bin/talvenor-bench-empty-dialog.exe
 calls=$build/bin/talvenor-bench-startup-calls.exe
 for program in "$tool" "$build/bin/request.key" "$floor" "$calls"; do
   [ -f "$program" ] || { echo "$name: $program is missing; build the windows preset first" >&2; exit 2; }
+done
+build32=$(cd "${3:-$root/build/windows32}" && pwd)
+for program in talvenor.exe request.key talvenor-bench-startup-calls.exe; do
+  [ -f "$build32/bin/$program" ] || { echo "$name: $build32/bin/$program is missing; build the windows32 preset first" >&2; exit 2; }
 done
 command -v wine >/dev/null || { echo "$name: wine is not installed" >&2; exit 2; }
 
@@ -57,8 +64,19 @@ strip=${TALVENOR_STRIP:-x86_64-w64-mingw32-strip}
 "$strip" --strip-all -o "$work/app/talvenor-bench-empty-dialog.exe" "$floor"
 "$strip" --strip-all -o "$work/app/talvenor-bench-startup-calls.exe" "$calls"
 cp "$build/bin/request.key" "$work/app/"
+mkdir -p "$work/app32"
+strip32=${TALVENOR_STRIP32:-i686-w64-mingw32-strip}
+"$strip32" --strip-all -o "$work/app32/talvenor.exe" "$build32/bin/talvenor.exe"
+"$strip32" --strip-all -o "$work/app32/talvenor-bench-startup-calls.exe" "$build32/bin/talvenor-bench-startup-calls.exe"
+cp "$build32/bin/request.key" "$work/app32/"
 
 compare "$runs" "Zemora Key Request" "Talvenor Empty Dialog With Start-up Calls" \
   "the empty dialog after the start-up calls" 1.05 \
   -- wine "$work/app/talvenor.exe" -- wine "$work/app/talvenor-bench-startup-calls.exe" \
   -- "Talvenor Empty Dialog" "the empty Win32 dialog" - wine "$work/app/talvenor-bench-empty-dialog.exe"
+
+# The 32-bit tool against the 32-bit floor, under the same server and display.
+label="32-bit talvenor.exe start-up under Wine until mapped"
+compare "$runs" "Zemora Key Request" "Talvenor Empty Dialog With Start-up Calls" \
+  "the 32-bit empty dialog after the start-up calls" 1.05 \
+  -- wine "$work/app32/talvenor.exe" -- wine "$work/app32/talvenor-bench-startup-calls.exe"

@@ -36,15 +36,20 @@ class CMemFile : public CFile {
   /// Moves the position on by count bytes consumed from the read window.
   void CommitRead(UINT count);
 
-  /// The whole contents.
+  /// The whole contents: DataSize() bytes from Data().
   const BYTE* Data() const { return m_storage.get(); }
+  size_t DataSize() const { return m_nFileSize; }
 
  private:
   void Reserve(ULONGLONG size);
+  // The position as an offset into the storage; only called where it lies within it.
+  size_t Offset() const { return static_cast<size_t>(m_nPosition); }
 
   UINT m_nGrowBytes;
   std::unique_ptr<BYTE[]> m_storage;
-  ULONGLONG m_nBufferSize = 0;
-  ULONGLONG m_nFileSize = 0;
+  // Sizes of the storage in memory, at most 32 bits (Reserve), so they fit a size_t
+  // on either width; the position may lie past the end, as in a file.
+  size_t m_nBufferSize = 0;
+  size_t m_nFileSize = 0;
   ULONGLONG m_nPosition = 0;
 };

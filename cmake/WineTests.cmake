@@ -13,6 +13,14 @@ function(talvenor_in_wine_prefix test)
                        ENVIRONMENT "WINEPREFIX=${TALVENOR_WINEPREFIX};WINEDEBUG=-all" TIMEOUT 600)
 endfunction()
 
+# Marks a test that makes a prefix of its own as a copy of the run's template
+# (TALVENOR_WINE_TEMPLATE), on the run's display (TALVENOR_WINE_DISPLAY_FILE).
+function(talvenor_with_wine_template test)
+  set(run ${CMAKE_BINARY_DIR}/wine)  # the folder of TALVENOR_WINEPREFIX
+  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine_prefix
+                       ENVIRONMENT "TALVENOR_WINE_TEMPLATE=${run}/template;TALVENOR_WINE_DISPLAY_FILE=${run}/display;WINEDEBUG=-all")
+endfunction()
+
 # One test per test program: GoogleTest runs all its cases in one Wine process, where
 # one process per case would cost Wine's start-up each time.
 function(talvenor_wine_test target)

@@ -3,6 +3,12 @@
 # with the one X display (Xvfb) that every Wine process of the run uses.
 # Usage: wine-prefix.sh setup|cleanup PREFIX
 #
+# wineboot makes one prefix, the template (beside PREFIX, in "template"), once per
+# run; PREFIX is a copy of it, and so is the prefix of every test that needs one of
+# its own (tests/windows/wine-test-lib.sh): a copy takes a second or two, a new
+# prefix some 15 s. With Debian's wine32 installed every prefix has 32-bit support
+# (two Program Files folders, two registry views), as every 64-bit Windows has.
+#
 # One display for all: Wine's desktop process is started by whichever program of the
 # prefix needs it first and lives as long as the wineserver does; had that program no
 # display, no later one could open a window either, whatever its own DISPLAY said.
@@ -41,30 +47,33 @@ start_display() {
   echo ":$(tr -d '[:space:]' <"$run/xvfb.number")" >"$run/display"
 }
 
+template="$run/template"
 case "$action" in
   setup)
     if [ -d "$prefix" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+    if [ -d "$template" ]; then WINEPREFIX="$template" wineserver -k >/dev/null 2>&1 || true; fi
     stop_display
-    rm -rf "$prefix"
+    rm -rf "$prefix" "$template"
     mkdir -p "$run"
     start_display
     DISPLAY=$(cat "$run/display")
     export DISPLAY
     log="$run/wineboot.log"
-    if ! wineboot -i >"$log" 2>&1 </dev/null; then
+    if ! WINEPREFIX="$template" wineboot -i >"$log" 2>&1 </dev/null; then
       cat "$log" >&2
       exit 1
     fi
-    wineserver -w >/dev/null 2>&1 </dev/null || true
+    WINEPREFIX="$template" wineserver -w >/dev/null 2>&1 </dev/null || true
     # Wine takes a drive's serial number from .windows-serial in its root when the
     # prefix starts; C: gets one with the top bit set, which the real-machine tests
     # expect in its signed form.
-    echo c0ffee00 >"$prefix/drive_c/.windows-serial"
+    echo c0ffee00 >"$template/drive_c/.windows-serial"
+    cp -a "$template" "$prefix"
     ;;
   cleanup)
     wineserver -k >/dev/null 2>&1 </dev/null || true
     stop_display
-    rm -rf "$prefix"
+    rm -rf "$prefix" "$template"
     ;;
   *)
     echo "wine-prefix.sh: setup or cleanup" >&2

@@ -1,5 +1,6 @@
 # The MSI package beside the NSIS installer, for deployment by group policy or
-# device management (msiexec /i talvenor-<version>-win64.msi /qn): built by wixl
+# device management (msiexec /i talvenor-<version>-win64.msi /qn; -win32.msi from
+# the 32-bit build, an x86 package): built by wixl
 # (Debian's wixl, from msitools) from packaging/talvenor.wxs.in over a stripped
 # installation of the build (signed when signing is set up), with the programs of
 # TALVENOR_WINDOWS_PROGRAMS and request.key. `cmake --build . --target talvenor_msi`
@@ -20,6 +21,20 @@ set(_msi_stage ${_msi_dir}/stage)
 # product code and the components' codes follow from it by name, so the same
 # sources give the same package.
 set(TALVENOR_MSI_UPGRADE_CODE 6C1E5B0A-3D7F-4E92-A8B4-1F0C9D2E7A35)
+# The x86 package is a product of its own, beside the x64 one on a 64-bit Windows:
+# its own upgrade code (fixed for good too), so that the same upgrade rules find
+# only packages of its width; its product and component codes follow from it.
+set(_msi_names)
+if(TALVENOR_WINDOWS_BITS EQUAL 64)
+  set(TALVENOR_MSI_ARCH x64)
+  set(TALVENOR_MSI_WIN64 yes)
+  set(TALVENOR_MSI_PROGRAM_FILES ProgramFiles64Folder)
+else()
+  set(TALVENOR_MSI_ARCH x86)
+  set(TALVENOR_MSI_WIN64 no)
+  set(TALVENOR_MSI_PROGRAM_FILES ProgramFilesFolder)
+  string(UUID TALVENOR_MSI_UPGRADE_CODE NAMESPACE ${TALVENOR_MSI_UPGRADE_CODE} NAME "upgrade x86" TYPE SHA1 UPPER)
+endif()
 string(UUID TALVENOR_MSI_PRODUCT_CODE NAMESPACE ${TALVENOR_MSI_UPGRADE_CODE}
        NAME "product ${PROJECT_VERSION}" TYPE SHA1 UPPER)
 # Windows Installer compares three fields; the fourth is always 0 here.
@@ -49,11 +64,13 @@ foreach(file IN LISTS _files)
     set(shortcut "\n              <Shortcut Id=\"shortcut_talvenor\" Directory=\"ProgramMenuFolder\" Name=\"Talvenor\" WorkingDirectory=\"INSTALLDIR\" Advertise=\"no\"/>\n            ")
   endif()
   string(APPEND TALVENOR_MSI_COMPONENTS
-    "          <Component Id=\"component_${id}\" Guid=\"${guid}\" Win64=\"yes\">\n"
+    "          <Component Id=\"component_${id}\" Guid=\"${guid}\" Win64=\"${TALVENOR_MSI_WIN64}\">\n"
     "            <File Id=\"file_${id}\" Name=\"${file}\" Source=\"stage/${file}\" KeyPath=\"yes\">${shortcut}</File>\n"
     "          </Component>\n")
   string(APPEND TALVENOR_MSI_COMPONENT_REFS "      <ComponentRef Id=\"component_${id}\"/>\n")
 endforeach()
+# wixl takes paths relative to the source's folder only.
+file(RELATIVE_PATH TALVENOR_MSI_ICON ${_msi_dir} ${TALVENOR_INSTALLER_ICON})
 configure_file(${PROJECT_SOURCE_DIR}/packaging/talvenor.wxs.in ${_msi_dir}/talvenor.wxs @ONLY)
 
 set(_sign_msi)
@@ -67,7 +84,8 @@ add_custom_target(talvenor_msi
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${_msi_stage} ${TALVENOR_MSI}
   COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${_msi_stage} --strip
   COMMAND ${CMAKE_COMMAND} -DSTAGE=${_msi_stage} "-DFILES=${_files}" -P ${PROJECT_SOURCE_DIR}/packaging/msi-stage-check.cmake
-  COMMAND ${TALVENOR_WIXL} -a x64 -o ${TALVENOR_MSI} ${_msi_dir}/talvenor.wxs
+  COMMAND ${CMAKE_COMMAND} -DWIXL=${TALVENOR_WIXL} -DARCH=${TALVENOR_MSI_ARCH} -DSTAGE=${_msi_stage}
+          -DSOURCE=${_msi_dir}/talvenor.wxs -DOUTPUT=${TALVENOR_MSI} -P ${PROJECT_SOURCE_DIR}/packaging/msi-wixl.cmake
   ${_sign_msi}
   BYPRODUCTS ${TALVENOR_MSI}
   # wixl takes the files' paths as relative ones, from the folder of the source.

@@ -1,7 +1,7 @@
 # The Windows installer, made by CPack's NSIS generator (makensis from Debian's nsis):
-# talvenor-<version>-win64.exe puts the programs and the request key setting into
-# one Talvenor folder under Program Files, with a Start-menu folder, an uninstaller
-# and the Add/Remove Programs entry. Included by cmake/Packaging.cmake before CPack,
+# talvenor-<version>-win64.exe (64-bit build) or -win32.exe (32-bit build) puts the
+# programs and the request key setting into one Talvenor folder under Program Files,
+# with a Start-menu folder, an uninstaller and the Add/Remove Programs entry. Included by cmake/Packaging.cmake before CPack,
 # after every subproject, so that if(TARGET talvenor) sees the request tool when the
 # build has it.
 
@@ -20,11 +20,41 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Talvenor)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Talvenor)
 set(CPACK_NSIS_PACKAGE_NAME Talvenor)
 set(CPACK_NSIS_DISPLAY_NAME Talvenor)
-# The programs are 64-bit, and so is the installer (makensis' amd64-unicode stubs):
-# it writes the 64-bit registry view, and $PROGRAMFILES64 is the real Program Files.
-# A 32-bit installer could not even be started on the build machine's Wine.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+# The installer has the programs' width (makensis' amd64-unicode or x86-unicode
+# stubs), so it writes the registry view that Windows gives programs of that width:
+# the 64-bit one, or the 32-bit one (Wow6432Node) on 64-bit Windows. The 64-bit
+# programs go to $PROGRAMFILES64, the real Program Files; the 32-bit ones to
+# $PROGRAMFILES, which is Program Files (x86) on 64-bit Windows and Program Files on
+# 32-bit Windows. The target must be the script's first statement: makensis fixes
+# what the folder constants mean for the target in force where the script starts,
+# and CPack's script names $PROGRAMFILES64 (InstallDir) before the place it gives
+# CPACK_NSIS_DEFINES, so a Target there made the 64-bit stub read $PROGRAMFILES64 as
+# Program Files (x86). CPack's own template, with the Target put first, is made here
+# and found through CPACK_MODULE_PATH.
+if(TALVENOR_WINDOWS_BITS EQUAL 64)
+  set(_nsis_target amd64-unicode)
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+else()
+  set(_nsis_target x86-unicode)
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
+endif()
+set(_nsis_template_dir ${CMAKE_BINARY_DIR}/packaging/nsis)
+file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in _nsis_template)
+string(FIND "${_nsis_template}" "\n" _first_line_end)
+string(SUBSTRING "${_nsis_template}" 0 ${_first_line_end} _nsis_first_line)
+string(SUBSTRING "${_nsis_template}" ${_first_line_end} -1 _nsis_rest)
+# Written as it is: CPack fills in its @...@ names itself.
+set(_nsis_template "${_nsis_first_line}\n; The installer's width first (packaging/Windows.cmake).\nTarget ${_nsis_target}${_nsis_rest}")
+set(_nsis_written)
+if(EXISTS ${_nsis_template_dir}/NSIS.template.in)
+  file(READ ${_nsis_template_dir}/NSIS.template.in _nsis_written)
+endif()
+if(NOT _nsis_written STREQUAL _nsis_template)
+  file(WRITE ${_nsis_template_dir}/NSIS.template.in "${_nsis_template}")
+endif()
+list(PREPEND CPACK_MODULE_PATH ${_nsis_template_dir})
+# GetSize, for the installation's size in the Add/Remove Programs entry.
+set(CPACK_NSIS_DEFINES "!include FileFunc.nsh")
 # Windows has no /usr: the installation folder is the root of what is installed.
 set(CPACK_PACKAGING_INSTALL_PREFIX "")
 set(CPACK_NSIS_MUI_ICON ${TALVENOR_INSTALLER_ICON})
@@ -42,10 +72,25 @@ set(CPACK_NSIS_CONTACT "${CPACK_PACKAGE_CONTACT}")
 # Without the tool, the entry shows the uninstaller's icon, which is the installer's.
 if(TARGET talvenor)
   set(CPACK_PACKAGE_EXECUTABLES talvenor Talvenor)
+  # The programs lie in the installation folder itself, not in a bin\ below it.
+  set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
   set(CPACK_NSIS_INSTALLED_ICON_NAME talvenor.exe)
 else()
   set(CPACK_NSIS_INSTALLED_ICON_NAME Uninstall.exe)
 endif()
+
+# The Add/Remove Programs entry as Windows reads it: CPack writes NoModify and
+# NoRepair as texts, which become the DWORDs Windows expects here; the installation
+# folder; the size in KiB of what was installed. DisplayIcon, DisplayVersion and
+# Publisher come from CPack. (Single quotes: see below.)
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [=[
+  WriteRegDWORD SHCTX 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvenor' 'NoModify' 1
+  WriteRegDWORD SHCTX 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvenor' 'NoRepair' 1
+  WriteRegStr SHCTX 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvenor' 'InstallLocation' '$INSTDIR'
+  ${GetSize} '$INSTDIR' '/S=0K' $0 $1 $2
+  IntFmt $0 '0x%08X' $0
+  WriteRegDWORD SHCTX 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvenor' 'EstimatedSize' $0
+]=])
 
 # CPack keeps the installation folder in HKLM\Software\<vendor>\<key> (both
 # Talvenor) and removes that key on uninstalling, but not the vendor's key above it,
@@ -94,8 +139,9 @@ if(TALVENOR_BUILD_TESTS AND TARGET talvenor_msi)
   set_tests_properties(windows_msi_package PROPERTIES FIXTURES_SETUP windows_msi TIMEOUT 300)
   add_test(NAME windows_msi
            COMMAND ${_tests}/msi_test.sh ${TALVENOR_MSI} ${PROJECT_SOURCE_DIR}/res/request.key
-                   "talvenor-read ${TALVENOR_VERSION_TEXT}" "${_msi_files}" ${_with_tool})
-  set_tests_properties(windows_msi PROPERTIES FIXTURES_REQUIRED windows_msi TIMEOUT 600)
+                   "talvenor-read ${TALVENOR_VERSION_TEXT}" "${_msi_files}" ${_with_tool} ${TALVENOR_WINDOWS_BITS})
+  talvenor_with_wine_template(windows_msi)
+  set_tests_properties(windows_msi PROPERTIES FIXTURES_REQUIRED "windows_msi;wine_prefix" TIMEOUT 600)
 
   # A second build of this source, signed with a throw-away certificate, has every
   # signature checked; this build, made without one, must have signed nothing.

@@ -113,7 +113,7 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
       ok = ReadRequestFile(path, file, reason);
       if (ok) {
         LimitHeapGrowth(HeapAllowance(file.GetLength()));
-        ok = LoadRequest(std::span<const BYTE>(file.Data(), file.GetLength()), cipher, tag, name, reason);
+        ok = LoadRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, name, reason);
       }
       if (ok) {
         const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);

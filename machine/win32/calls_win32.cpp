@@ -21,11 +21,14 @@ Registers Cpuid(std::uint32_t leaf) {
   return {a, b, c, d};
 }
 
-std::uint32_t ListAdapters(std::vector<Adapter>& adapters) {
+std::uint32_t ListAdapters(std::vector<Adapter>& adapters, std::uint32_t firstSize) {
   adapters.clear();
   // The buffer-and-size protocol: the call names the size it needs when the buffer
   // is too small. The list can grow between two calls, so ask again a few times.
-  ULONG size = sizeof(IP_ADAPTER_INFO);
+  // The records are the headers' own IP_ADAPTER_INFO, whose size differs between
+  // the widths (its time_t fields): 640 bytes in a 32-bit program, 704 in a 64-bit
+  // one; they are walked by Next, never by a size of our own.
+  ULONG size = firstSize;
   std::unique_ptr<BYTE[]> buffer;
   ULONG result = ERROR_BUFFER_OVERFLOW;
   for (int attempt = 0; attempt < 4 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {

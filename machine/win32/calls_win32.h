@@ -29,9 +29,11 @@ struct Adapter {
   std::uint8_t address[8] = {};
 };
 
-/// The adapters in the order GetAdaptersInfo lists them. Gives its result: 0
-/// (ERROR_SUCCESS), or its failure code (232, ERROR_NO_DATA: no adapter at all).
-std::uint32_t ListAdapters(std::vector<Adapter>& adapters);
+/// The adapters in the order GetAdaptersInfo lists them, the first call offering a
+/// buffer of firstSize bytes (the caller's, 648 from the probe), each later one the
+/// size the call asked for. Gives its result: 0 (ERROR_SUCCESS), or its failure code
+/// (232, ERROR_NO_DATA: no adapter at all).
+std::uint32_t ListAdapters(std::vector<Adapter>& adapters, std::uint32_t firstSize);
 
 /// GetSystemDirectoryW into buffer of size characters; gives what it gives.
 std::uint32_t SystemDirectory(char16_t* buffer, std::uint32_t size);

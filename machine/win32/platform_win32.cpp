@@ -24,7 +24,7 @@ class WindowsPlatform final : public Platform {
   DWORD GetAdaptersInfo(void* buffer, DWORD& size) override {
     m_lastError.Empty();
     std::vector<win32::Adapter> adapters;
-    const DWORD result = win32::ListAdapters(adapters);
+    const DWORD result = win32::ListAdapters(adapters, size);
     if (result != ERROR_SUCCESS) {
       // GetAdaptersInfo gives its error as its result; "no data" needs no words.
       if (result != ERROR_NO_DATA) m_lastError = win32::ErrorText(result);

@@ -69,22 +69,29 @@ void WhenReady(std::function<bool()> check) {
   Checks()[id] = std::move(check);
 }
 
+namespace {
+
+struct OwnedWindowSearch {
+  HWND owner;
+  HWND found;
+};
+
+// A window callback in the system's calling convention (stdcall on 32-bit Windows),
+// which a lambda cannot be given.
+BOOL CALLBACK FindShownOwnedWindow(HWND window, LPARAM data) {
+  auto* s = reinterpret_cast<OwnedWindowSearch*>(data);
+  if (::GetWindow(window, GW_OWNER) == s->owner && ::IsWindowVisible(window)) {
+    s->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 void* ShownWindowOwnedBy(void* owner) {
-  struct Search {
-    HWND owner;
-    HWND found;
-  } search{H(owner), nullptr};
-  ::EnumThreadWindows(
-      ::GetCurrentThreadId(),
-      [](HWND window, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        if (::GetWindow(window, GW_OWNER) == s->owner && ::IsWindowVisible(window)) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  OwnedWindowSearch search{H(owner), nullptr};
+  ::EnumThreadWindows(::GetCurrentThreadId(), FindShownOwnedWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

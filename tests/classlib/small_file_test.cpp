@@ -32,7 +32,7 @@ Result Read(const std::u16string& path, SmallFileKind kind, FileSystem* files = 
   Result result;
   CMemFile bytes;
   result.read = ReadSmallFile(path, kLimit, kind, bytes, result.outcome);
-  result.bytes.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.GetLength());
+  result.bytes.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.DataSize());
   return result;
 }
 

@@ -20,6 +20,7 @@
 #include "machine/platform.h"
 #include "machine/machine_tag.h"
 #include "machine/system_snapshot.h"
+#include "tests/machine/memory_status_win32.h"
 #include "tests/support/scoped_seams.h"
 
 namespace fs = std::filesystem;
@@ -128,14 +129,30 @@ TEST_F(RealWindows, AdapterIsTheFirstListed) {
   EXPECT_EQ(tag.m_strMacAddress.ToUtf8(), first);
 }
 
-// The memory line from the host's total, cut to the 32-bit figure.
+// The memory line holds the total as this process's own GlobalMemoryStatus gives
+// it, cut to the 32-bit figure. A 64-bit program is given the host's total; a 32-bit
+// one what Windows gives a 32-bit process (under Wine here 2.15 gigabytes on a host
+// with more), and the line carries that figure untouched.
 TEST_F(RealWindows, MemoryLineHoldsTheTotalIn32Bits) {
-  if (!UnderWine()) GTEST_SKIP() << "the memory total is checked against Wine's host";
-  const auto meminfo = ProcFields(kHostRoot / "proc" / "meminfo");
-  ASSERT_TRUE(meminfo.count("MemTotal"));
-  const unsigned long long total = std::stoull(meminfo.at("MemTotal")) * 1024ull;
+  const std::uint64_t own = testwin32::OwnGlobalMemoryStatus().totalPhys;
+  if (UnderWine()) {
+    const auto meminfo = ProcFields(kHostRoot / "proc" / "meminfo");
+    ASSERT_TRUE(meminfo.count("MemTotal"));
+    const unsigned long long total = std::stoull(meminfo.at("MemTotal")) * 1024ull;
+    // As the line shows each: Wine's total may lie a page off the kernel's.
+    const auto text = [](std::uint64_t bytes) {
+      CString shown;
+      FormatByteCount(static_cast<DWORD>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFull)), shown);
+      return shown.ToUtf8();
+    };
+    if (sizeof(void*) == 8) {
+      EXPECT_EQ(text(own), text(total));
+    } else {
+      EXPECT_LE(own, total);
+    }
+  }
   CString expected;
-  FormatByteCount(static_cast<DWORD>(std::min<unsigned long long>(total, 0xFFFFFFFFull)), expected);
+  FormatByteCount(static_cast<DWORD>(std::min<std::uint64_t>(own, 0xFFFFFFFFull)), expected);
   MachineTag tag;
   ASSERT_EQ(tag.Collect(m_wanted), 1);
   EXPECT_EQ(tag.m_astrSystemInfo[0].Left(expected.GetLength() + 1), expected + u" ")

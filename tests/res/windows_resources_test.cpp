@@ -261,10 +261,13 @@ TEST_F(WindowsResources, ManifestAsksForCommonControls6Only) {
   ASSERT_NE(manifest, nullptr);
   const std::string xml(manifest->data.begin(), manifest->data.end());
   for (const char* part : {"manifestVersion=\"1.0\"", "type=\"win32\"", "name=\"Microsoft.Windows.Common-Controls\"",
-                           "version=\"6.0.0.0\"", "publicKeyToken=\"6595b64144ccf1df\"", "language=\"*\"",
-                           "processorArchitecture=\"*\""}) {
+                           "version=\"6.0.0.0\"", "publicKeyToken=\"6595b64144ccf1df\"", "language=\"*\""}) {
     EXPECT_NE(xml.find(part), std::string::npos) << part;
   }
+  // "x86" in a 32-bit program, "*" in a 64-bit one: the build's own width.
+  const std::string architecture = std::string("processorArchitecture=\"") + TALVENOR_MANIFEST_ARCHITECTURE + "\"";
+  EXPECT_NE(xml.find(architecture), std::string::npos) << architecture;
+  EXPECT_EQ(xml.find("processorArchitecture"), xml.rfind("processorArchitecture"));
   EXPECT_EQ(xml.find("<dependency>"), xml.rfind("<dependency>"));  // a single dependency
   EXPECT_EQ(xml.find("requestedExecutionLevel"), std::string::npos);
   EXPECT_EQ(xml.find("trustInfo"), std::string::npos);

@@ -2,11 +2,14 @@
 # Installs the MSI package silently under Wine in a throw-away prefix as an
 # administrator's deployment would (msiexec /i ... /qn), checks what it installed
 # (the files, the request tool's Start-menu shortcut, the per-machine Add/Remove
-# Programs entry), runs the installed reader, uninstalls silently (msiexec /x ...
-# /qn) and checks that nothing of it is left.
-#   msi_test.sh PACKAGE.msi REQUEST.KEY "EXPECTED --version LINE" "FILE..." WITH_TOOL(0|1)
+# Programs entry, in the registry view of the package's width), starts the tool from
+# its shortcut, runs the installed reader, uninstalls silently (msiexec /x ... /qn)
+# and checks that nothing of it is left. The prefix has 32-bit support, as every
+# 64-bit Windows: an x64 package goes to Program Files, an x86 one to Program Files
+# (x86).
+#   msi_test.sh PACKAGE.msi REQUEST.KEY "EXPECTED --version LINE" "FILE..." WITH_TOOL(0|1) BITS(32|64)
 set -u
-package=$1 key=$2 version=$3 expected=$4 with_tool=$5
+package=$1 key=$2 version=$3 expected=$4 with_tool=$5 bits=$6
 
 . "$(dirname "$0")/wine-test-lib.sh"
 # Every file and folder under the prefix's drive, for the before-and-after check.
@@ -14,25 +17,32 @@ snapshot() {
   (cd "$WINEPREFIX/drive_c" && find . | LC_ALL=C sort) >"$work/$1.files"
 }
 
-folder="$WINEPREFIX/drive_c/Program Files/Talvenor"
+if [ "$bits" = 64 ]; then
+  programs='Program Files' other='Program Files (x86)' view=/reg:64
+else
+  programs='Program Files (x86)' other='Program Files' view=/reg:32
+fi
+folder="$WINEPREFIX/drive_c/$programs/Talvenor"
+windows_folder="C:\\$programs\\Talvenor"
 uninstall_root='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 # Wine's msiexec resolves the Start menu (ProgramMenuFolder) to the installing
 # user's even for a per-machine package, where Windows takes the all-users one.
 menus="ProgramData/Microsoft/Windows/Start Menu/Programs
 users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
 
-run 180 wineboot wineboot -i || { cat "$work/wineboot.out"; echo "FAIL: wineboot"; exit 1; }
+make_prefix
 run 60 settle wineserver -w
-run 60 before wine reg query "$uninstall_root"
+run 60 before wine reg query "$uninstall_root" $view
 snapshot before
 
 cp "$package" "$work/talvenor.msi"
-run 300 install wine msiexec /i "$work/talvenor.msi" /qn || { cat "$work/install.out"; echo "FAIL: the silent install"; exit 1; }
+run 300 install wine msiexec /i "$work/talvenor.msi" /qn || { cat "$work/install.out"; say "FAIL: the silent install"; exit 1; }
 run 60 settle wineserver -w || fail "the prefix did not settle after installing"
 
 for f in $expected; do
-  [ -f "$folder/$f" ] || fail "not installed: Program Files\\Talvenor\\$f"
+  [ -f "$folder/$f" ] || fail "not installed: $programs\\Talvenor\\$f"
 done
+[ -e "$WINEPREFIX/drive_c/$other/Talvenor" ] && fail "installed into $other as well"
 for f in "$folder"/*; do
   case " $expected " in *" ${f##*/} "*) ;; *) fail "unexpected in the Talvenor folder: ${f##*/}" ;; esac
 done
@@ -45,26 +55,38 @@ if [ "$with_tool" = 1 ]; then
   done >"$work/shortcut"
   shortcut=$(head -n 1 "$work/shortcut")
   if [ -n "$shortcut" ]; then
-    echo "shortcut: C:\\$shortcut"
-    # A shell link names its target's path in it.
-    grep -aq 'talvenor.exe' "$WINEPREFIX/drive_c/$shortcut" || fail "the shortcut does not lead to talvenor.exe"
+    target=$(lnk_target "$WINEPREFIX/drive_c/$shortcut")
+    say "shortcut: C:\\$shortcut: $target"
+    [ "$target" = "$windows_folder\\talvenor.exe" ] || fail "the shortcut does not lead to $windows_folder\\talvenor.exe"
+    [ -f "$(unix_path "$target")" ] || fail "the shortcut's target is not there: $target"
+    starts_tool "$WINEPREFIX/drive_c/$shortcut"
   else
     fail "no Start-menu shortcut Talvenor"
   fi
 fi
 
 # The entry is the product's own key, named by its product code.
-run 60 after wine reg query "$uninstall_root"
+run 60 after wine reg query "$uninstall_root" $view
 tr -d '\r' <"$work/before.out" | grep -o '{[0-9A-F-]*}' | sort >"$work/before.keys"
 tr -d '\r' <"$work/after.out" | grep -o '{[0-9A-F-]*}' | sort >"$work/after.keys"
 product=$(comm -13 "$work/before.keys" "$work/after.keys" | head -n 1)
 echo "product code: $product"
-if [ -n "$product" ] && run 60 entry wine reg query "$uninstall_root\\$product"; then
+if [ -n "$product" ] && run 60 entry wine reg query "$uninstall_root\\$product" $view; then
   tr -d '\r' <"$work/entry.out" >"$work/entry.txt"
   for value in 'DisplayName *REG_SZ *Talvenor$' 'Publisher *REG_SZ *Talvenor$' \
-               'DisplayVersion *REG_SZ *2009\.4\.4$' 'WindowsInstaller *REG_DWORD *0x1$'; do
+               'DisplayVersion *REG_SZ *2009\.4\.4$' 'WindowsInstaller *REG_DWORD *0x1$' \
+               'NoModify *REG_DWORD *0x1$' 'NoRepair *REG_DWORD *0x1$'; do
     grep -q "$value" "$work/entry.txt" || fail "Add/Remove Programs entry lacks $value"
   done
+  # The package's size in KiB (ARPSIZE): Wine's msiexec writes it as "Size" and
+  # leaves EstimatedSize 0, where Windows writes EstimatedSize from it. Wine also
+  # writes no DisplayIcon (ARPPRODUCTICON) and an empty InstallLocation, so those
+  # two are not checked here.
+  size=$(sed -n 's/^ *Size *REG_SZ *\([0-9]*\)$/\1/p' "$work/entry.txt")
+  installed_kib=$(du -sk "$folder" | cut -f1)
+  if [ -z "$size" ] || [ "$size" -lt 100 ] || [ "$size" -gt $((installed_kib * 2)) ]; then
+    fail "Add/Remove Programs entry's size ${size:-missing} is not the installation's size (du: $installed_kib KiB)"
+  fi
   # Per machine: Windows Installer registers the product for all users.
   packed=$(echo "$product" | tr -d '{}' | awk -F- '{
     r = ""; for (i = length($1); i > 0; i--) r = r substr($1, i, 1)
@@ -80,7 +102,7 @@ else
   fail "no Add/Remove Programs entry of the package"
 fi
 
-if run 60 version wine 'C:\Program Files\Talvenor\talvenor-read.exe' --version; then
+if run 60 version wine "$windows_folder\\talvenor-read.exe" --version; then
   tr -d '\r' <"$work/version.out" >"$work/version.txt"
   printf '%s\n' "$version" | cmp -s - "$work/version.txt" || {
     echo "expected: $version"
@@ -96,9 +118,9 @@ fi
 run 300 uninstall wine msiexec /x "$work/talvenor.msi" /qn || { cat "$work/uninstall.out"; fail "the silent uninstall"; }
 run 120 settle wineserver -w || fail "the uninstall did not finish within 120 s"
 
-[ -e "$folder" ] && fail "left behind: Program Files\\Talvenor ($(ls "$folder" | tr '\n' ' '))"
+[ -e "$folder" ] && fail "left behind: $programs\\Talvenor ($(ls "$folder" | tr '\n' ' '))"
 [ -n "$shortcut" ] && [ -e "$WINEPREFIX/drive_c/$shortcut" ] && fail "left behind: the shortcut $shortcut"
-[ -n "$product" ] && run 60 query wine reg query "$uninstall_root\\$product" && fail "left behind: the Add/Remove Programs entry"
+[ -n "$product" ] && run 60 query wine reg query "$uninstall_root\\$product" $view && fail "left behind: the Add/Remove Programs entry"
 run 60 query wine reg query 'HKLM\Software\Talvenor' && fail "left behind: registry key HKLM\\Software\\Talvenor"
 # Nothing else on the drive: Windows Installer's own cache of the package aside
 # (C:\windows\Installer), every file the install added is gone again.

@@ -52,8 +52,9 @@ cmake --build "$build" --target talvenor_msi -j 2 >"$certs/build.log" 2>&1 || {
 }
 
 shopt -s nullglob
-signed=("$build"/packaging/msi/stage/*.exe "$build"/_CPack_Packages/win64/NSIS/*/*.exe
-        "$build"/talvenor-*-win64.exe "$build"/talvenor-*-win64.msi)
+# The build's width names the folders and packages: win64 or win32.
+signed=("$build"/packaging/msi/stage/*.exe "$build"/_CPack_Packages/win*/NSIS/*/*.exe
+        "$build"/talvenor-*-win[36][24].exe "$build"/talvenor-*-win[36][24].msi)
 programs=("$build"/packaging/msi/stage/*.exe)
 [ ${#programs[@]} -ge 2 ] || fail "fewer than two programs installed for the MSI: ${programs[*]}"
 [ -f "${signed[-1]}" ] && [[ ${signed[-1]} == *.msi ]] || fail "no MSI package made"
