@@ -239,7 +239,7 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
     auto read = [&](const std::string& path, MachineTag& tag, std::string& reason) {
       CMemFile file(1024);
       return ReadRequestFile(path, file, reason) &&
-             LoadRequest(std::span<const BYTE>(file.Data(), file.GetLength()), cipher, tag, RequestName(path), reason);
+             LoadRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, RequestName(path), reason);
     };
     return RunCompare(read, compare[0], compare[1], json, out, err);
   }
