@@ -33,7 +33,7 @@ run 180 install wine "$installer" /S || { cat "$work/install.out"; say "FAIL: th
 # finish before looking at the registry.
 run 60 settle wineserver -w || fail "the prefix did not settle after installing"
 
-expected="talvenor-read.exe talvenor-request.exe request.key Uninstall.exe $other_files"
+expected="talvenor-read.exe talvenor-request.exe request.key talvenor-json.schema.json Uninstall.exe $other_files"
 links="Uninstall.lnk"
 if [ "$with_tool" = 1 ]; then
   expected="$expected talvenor.exe"
