@@ -33,13 +33,11 @@ SmallFileOutcome::What Judge(SmallFileKind kind, FileKind found) {
 bool ReadSmallFile(const std::u16string& path, std::uint64_t limit, SmallFileKind kind, CMemFile& bytes,
                    SmallFileOutcome& outcome) {
   FileSystem& files = FileSystem::Current();
-  int error = 0;
   // Asked before the open: opening a folder fails on Windows as access denied, and
   // opening a device may already wait or act. A path that cannot be asked is left to
   // the open to judge.
-  FileKind found = FileKind::unknown;
-  if (files.PathKind(path, found, error)) {
-    if (const auto what = Judge(kind, found); what != SmallFileOutcome::whole) return End(outcome, what);
+  if (const Result<FileKind> found = files.PathKind(path)) {
+    if (const auto what = Judge(kind, *found); what != SmallFileOutcome::whole) return End(outcome, what);
   }
   FileOpenMode mode;
   mode.read = true;
@@ -48,39 +46,40 @@ bool ReadSmallFile(const std::u16string& path, std::uint64_t limit, SmallFileKin
   mode.noTerminal = true;
   mode.noWait = kind != SmallFileKind::anyButTerminal;
   if (kind == SmallFileKind::fileOrPipe) mode.pipeWaitMs = kPipeWriterWaitMs;
-  FileHandle file = kNoFile;
-  if (!files.Open(path, mode, file, error)) {
+  const Result<FileHandle> file = files.Open(path, mode);
+  if (!file) {
+    const int error = file.failure().code;
     return End(outcome, IsMissingFileError(error) ? SmallFileOutcome::missing : SmallFileOutcome::cannotOpen, error);
   }
   // Closed on every way out.
-  const OwnedFile owned(file);
-  return ReadOpenSmallFile(file, limit, kind, bytes, outcome);
+  const OwnedFile owned(*file);
+  return ReadOpenSmallFile(*file, limit, kind, bytes, outcome);
 }
 
 bool ReadOpenSmallFile(FileHandle file, std::uint64_t limit, SmallFileKind kind, CMemFile& bytes,
                        SmallFileOutcome& outcome) {
   FileSystem& files = FileSystem::Current();
-  int error = 0;
-  FileKind found = FileKind::unknown;
-  if (!files.Kind(file, found, error)) {
-    if (kind == SmallFileKind::regularFile) return End(outcome, SmallFileOutcome::cannotAsk, error);
-    found = FileKind::unknown;
-  }
+  const Result<FileKind> asked = files.Kind(file);
+  if (!asked && kind == SmallFileKind::regularFile) return End(outcome, SmallFileOutcome::cannotAsk, asked.failure().code);
+  const FileKind found = asked.value_or(FileKind::unknown);
   if (const auto what = Judge(kind, found); what != SmallFileOutcome::whole) return End(outcome, what);
-  std::uint64_t size = 0;
-  if (found == FileKind::regular && files.Length(file, size, error) && size > limit) {
-    return End(outcome, SmallFileOutcome::tooLarge);
+  if (found == FileKind::regular) {
+    if (const Result<std::uint64_t> size = files.Length(file); size && *size > limit) {
+      return End(outcome, SmallFileOutcome::tooLarge);
+    }
   }
   std::uint64_t total = 0;
   BYTE buffer[64 * 1024];
   for (;;) {
     // Never more than one byte past the limit.
     const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(sizeof buffer, limit + 1 - total));
-    std::uint32_t n = 0;
-    if (!files.Read(file, buffer, want, n, error)) {
+    const Result<std::uint32_t> read = files.Read(file, buffer, want);
+    if (!read) {
+      const int error = read.failure().code;
       if (error == file_error::kEndOfPipe) return End(outcome, SmallFileOutcome::whole);
       return End(outcome, SmallFileOutcome::cannotRead, error);
     }
+    const std::uint32_t n = *read;
     if (n == 0) return End(outcome, SmallFileOutcome::whole);
     total += n;
     if (total > limit) return End(outcome, SmallFileOutcome::tooLarge);

@@ -89,16 +89,16 @@ struct Request {
 void WriteToStandardOutput(const std::vector<BYTE>& bytes) {
   FileSystem& calls = FileSystem::Current();
   const FileHandle out = StandardOutputFile();
-  int error = 0;
   if (out == kNoFile) throw CFileException(CFileException::genericException, 0, CString(u"standard output"));
   for (std::size_t done = 0; done < bytes.size();) {
-    std::uint32_t wrote = 0;
     const auto count = static_cast<std::uint32_t>(bytes.size() - done);
-    if (!calls.Write(out, bytes.data() + done, count, wrote, error)) {
+    const Result<std::uint32_t> wrote = calls.Write(out, bytes.data() + done, count);
+    if (!wrote) {
+      const int error = wrote.failure().code;
       throw CFileException(FileErrorCause(error), error, CString(u"standard output"));
     }
-    if (wrote == 0) throw CFileException(CFileException::diskFull, 0, CString(u"standard output"));
-    done += wrote;
+    if (*wrote == 0) throw CFileException(CFileException::diskFull, 0, CString(u"standard output"));
+    done += *wrote;
   }
 }
 
@@ -162,10 +162,10 @@ int WriteRequest(const Request& request, std::ostream& out, std::ostream& err) {
 
 // True when standard output is a terminal, which a request's bytes would garble.
 bool StandardOutputIsTerminal() {
-  FileKind kind{};
-  int error = 0;
   const FileHandle out = StandardOutputFile();
-  return out != kNoFile && FileSystem::Current().Kind(out, kind, error) && kind == FileKind::terminal;
+  if (out == kNoFile) return false;
+  const Result<FileKind> kind = FileSystem::Current().Kind(out);
+  return kind && *kind == FileKind::terminal;
 }
 
 }  // namespace
