@@ -20,7 +20,7 @@
 #include "classlib/cfile.h"
 #include "classlib/exceptions.h"
 #include "classlib/file_system.h"
-#include "classlib/file_win32.h"
+#include "classlib/win32/file_win32.h"
 #include "machine/machine_tag.h"
 #include "ui/afxwin.h"
 #include "tests/app/win32_window_probe.h"

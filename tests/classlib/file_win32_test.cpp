@@ -7,7 +7,7 @@
 #include <string>
 
 #include "classlib/cfile.h"
-#include "classlib/file_win32.h"
+#include "classlib/win32/file_win32.h"
 #include "classlib/program_dir.h"
 
 namespace fs = std::filesystem;
