@@ -67,24 +67,24 @@ std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
   // code page on Windows).
   const std::string name = EncodeFileName(FileSystemPath(path));
   CMemFile text;
-  SmallFileOutcome outcome;
-  if (!ReadSmallFile(FileSystemPath(path), kRequestKeyFileLimit, SmallFileKind::regularFile, text, outcome)) {
+  if (const SmallFileRead read = ReadSmallFile(FileSystemPath(path), kRequestKeyFileLimit, SmallFileKind::regularFile, text);
+      !read) {
+    const SmallFileFailure& outcome = read.failure();
     std::string what;
     // Every outcome by name: a new one must be given its words here.
     switch (outcome.what) {
-      case SmallFileOutcome::missing: what = "is missing"; break;
-      case SmallFileOutcome::folder: what = "is a folder, not a file"; break;
-      case SmallFileOutcome::tooLarge:
+      case SmallFileFailure::missing: what = "is missing"; break;
+      case SmallFileFailure::folder: what = "is a folder, not a file"; break;
+      case SmallFileFailure::tooLarge:
         what = "is larger than " + std::to_string(kRequestKeyFileLimit) + " bytes, too large for a key setting";
         break;
-      case SmallFileOutcome::cannotOpen: what = "cannot be opened: " + FileErrorText(outcome.error); break;
-      case SmallFileOutcome::cannotAsk:
-      case SmallFileOutcome::cannotRead: what = "cannot be read: " + FileErrorText(outcome.error); break;
-      case SmallFileOutcome::outOfMemory: throw std::bad_alloc();
-      case SmallFileOutcome::whole:  // not a failure; never reached
-      case SmallFileOutcome::notRegular:
-      case SmallFileOutcome::device:
-      case SmallFileOutcome::terminal: what = "is not a regular file"; break;
+      case SmallFileFailure::cannotOpen: what = "cannot be opened: " + FileErrorText(outcome.error); break;
+      case SmallFileFailure::cannotAsk:
+      case SmallFileFailure::cannotRead: what = "cannot be read: " + FileErrorText(outcome.error); break;
+      case SmallFileFailure::outOfMemory: throw std::bad_alloc();
+      case SmallFileFailure::notRegular:
+      case SmallFileFailure::device:
+      case SmallFileFailure::terminal: what = "is not a regular file"; break;
     }
     throw CRequestKeyException("request key setting " + name + " " + what);
   }

@@ -34,24 +34,24 @@ namespace {
 bool ReadSystemFile(const std::filesystem::path& path, std::uint64_t limit, std::string& text, std::string& why,
                     bool& missing) {
   CMemFile bytes;
-  SmallFileOutcome outcome;
   missing = false;
-  if (ReadSmallFile(FileSystemPath(path), limit, SmallFileKind::regularFile, bytes, outcome)) {
+  const SmallFileRead read = ReadSmallFile(FileSystemPath(path), limit, SmallFileKind::regularFile, bytes);
+  if (read) {
     text.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.GetLength());
     return true;
   }
+  const SmallFileFailure& outcome = read.failure();
   switch (outcome.what) {
-    case SmallFileOutcome::missing: missing = true; why = "is missing"; break;
-    case SmallFileOutcome::folder: why = std::string("cannot be read: ") + std::strerror(EISDIR); break;
-    case SmallFileOutcome::tooLarge: why = "is larger than " + std::to_string(limit) + " bytes"; break;
-    case SmallFileOutcome::cannotOpen:
-    case SmallFileOutcome::cannotAsk:
-    case SmallFileOutcome::cannotRead: why = "cannot be read: " + FileErrorText(outcome.error); break;
-    case SmallFileOutcome::outOfMemory: why = "cannot be read: out of memory"; break;
-    case SmallFileOutcome::whole:
-    case SmallFileOutcome::notRegular:
-    case SmallFileOutcome::device:
-    case SmallFileOutcome::terminal: why = "is not a regular file"; break;
+    case SmallFileFailure::missing: missing = true; why = "is missing"; break;
+    case SmallFileFailure::folder: why = std::string("cannot be read: ") + std::strerror(EISDIR); break;
+    case SmallFileFailure::tooLarge: why = "is larger than " + std::to_string(limit) + " bytes"; break;
+    case SmallFileFailure::cannotOpen:
+    case SmallFileFailure::cannotAsk:
+    case SmallFileFailure::cannotRead: why = "cannot be read: " + FileErrorText(outcome.error); break;
+    case SmallFileFailure::outOfMemory: why = "cannot be read: out of memory"; break;
+    case SmallFileFailure::notRegular:
+    case SmallFileFailure::device:
+    case SmallFileFailure::terminal: why = "is not a regular file"; break;
   }
   return false;
 }
