@@ -137,11 +137,11 @@ class LinuxPlatform final : public Platform {
     return r;
   }
 
-  DWORD GetAdaptersInfo(void* buffer, DWORD& size) override {
-    m_lastError.clear();
+  PlatformResult<> GetAdaptersInfo(void* buffer, DWORD& size) override {
     m_lastChoice.reset();
-    auto links = ReadLinks(m_lastError);
-    if (!links) return ERROR_GEN_FAILURE;
+    std::string why;
+    auto links = ReadLinks(why);
+    if (!links) return Fail(PlatformError{ERROR_GEN_FAILURE, CString::FromUtf8(why)});
     for (LinkEntry& link : *links) {
       FillFromSysfs("/sys", link);
       if (link.permanentAddress.empty() && !link.parentDevice.empty()) {
@@ -150,7 +150,9 @@ class LinuxPlatform final : public Platform {
     }
     AdapterRanking ranking = RankAdapters(std::move(*links));
     m_lastChoice = std::move(ranking.choice);
-    return WriteAdapterList(ranking.adapters, buffer, size);
+    const DWORD result = WriteAdapterList(ranking.adapters, buffer, size);
+    if (result != ERROR_SUCCESS) return Fail(PlatformError{result, {}});
+    return {};
   }
 
   std::optional<AdapterChoice> LastAdapterChoice() override { return m_lastChoice; }
@@ -169,15 +171,10 @@ class LinuxPlatform final : public Platform {
 
   // The low half of f_fsid: derived from the filesystem's UUID on ext4 and btrfs,
   // so the same for every user and across reboots.
-  BOOL GetVolumeSerialNumber(const CString& root, DWORD& serial) override {
-    m_lastError.clear();
+  PlatformResult<DWORD> GetVolumeSerialNumber(const CString& root) override {
     struct statvfs fs;
-    if (statvfs(root.ToUtf8().c_str(), &fs) != 0) {
-      m_lastError = std::strerror(errno);
-      return FALSE;
-    }
-    serial = static_cast<DWORD>(fs.f_fsid & 0xFFFFFFFFu);
-    return TRUE;
+    if (statvfs(root.ToUtf8().c_str(), &fs) != 0) return Errno();
+    return static_cast<DWORD>(fs.f_fsid & 0xFFFFFFFFu);
   }
 
   void GlobalMemoryStatus(MEMORYSTATUS& status) override {
@@ -193,26 +190,26 @@ class LinuxPlatform final : public Platform {
     status.dwAvailPhys = available ? ByteCountToDword(*available, 1) : ByteCountToDword(info.freeram, info.mem_unit);
   }
 
-  BOOL GetVersionEx(OSVERSIONINFOW& info) override {
-    m_lastError.clear();
+  PlatformResult<CString> GetVersionEx(OSVERSIONINFOW& info) override {
     utsname name;
-    if (uname(&name) != 0) {
-      m_lastError = std::strerror(errno);
-      return FALSE;
-    }
+    if (uname(&name) != 0) return Errno();
     ParseKernelRelease(name.release, info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
     info.dwPlatformId = VER_PLATFORM_LINUX;
-    const std::string release = ReadOsRelease("/", &m_lastError);
+    std::string why;
+    const std::string release = ReadOsRelease("/", &why);
     const auto pretty = ParseOsReleaseValue(release, "PRETTY_NAME");
-    if (!pretty && !release.empty()) m_lastError = "os-release names no PRETTY_NAME";
+    if (!pretty && !release.empty()) why = "os-release names no PRETTY_NAME";
     CopyServicePackText(pretty.value_or(std::string()), info.szCSDVersion);
-    return TRUE;
+    return CString::FromUtf8(why);
   }
 
-  CString LastErrorText() override { return CString::FromUtf8(m_lastError); }
-
  private:
-  std::string m_lastError;
+  // The failure of the call that has just set errno, in the system's words.
+  static Failed<PlatformError> Errno() {
+    const int error = errno;
+    return Fail(PlatformError{static_cast<DWORD>(error), CString::FromUtf8(std::strerror(error))});
+  }
+
   std::optional<AdapterChoice> m_lastChoice;
 };
 
