@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   try {
     ArchiveCryptic writer;
-    ArchiveCryptic reader(RequestKey::Load(DefaultRequestKeyPath()));
+    ArchiveCryptic reader(RequestKey::Load().value());
     MachineTag tag;
     writer.m_strPathName = CString::FromUtf8(target.string());
     writer.m_pObject = &tag;

@@ -31,7 +31,7 @@ void ReadAndPrint(std::span<const BYTE> bytes, ArchiveCryptic& cipher) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The key setting beside the fuzzer, read once: the seeds are enciphered with it.
-  static ArchiveCryptic cipher(RequestKey::Load(DefaultRequestKeyPath()));
+  static ArchiveCryptic cipher(RequestKey::Load().value());
   if (size > UINT32_MAX) return 0;
   const std::span<const BYTE> input(data, size);
 

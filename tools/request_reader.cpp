@@ -39,6 +39,11 @@ std::string ExceptionText(const CException& e) {
   return e.GetErrorMessage(msg) ? EncodeFileName(msg.str()) : std::string("unknown error");
 }
 
+// The request key setting's failure, in the same form as an exception's text.
+std::string KeyFailureText(const RequestKeyFailure& failure) {
+  return EncodeFileName(CString::FromUtf8(failure.message).str());
+}
+
 }  // namespace
 
 bool LoadRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag, const std::string& path,
@@ -227,11 +232,9 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
 
   if (machine) return DescribeMachine(json, out, err);
 
-  std::optional<RequestKey> key;
-  try {
-    key = RequestKey::Load(*keyOption ? PathFromProgramText(keyFile) : DefaultRequestKeyPath());
-  } catch (const CException& e) {
-    SayError(err, ExceptionText(e));
+  const RequestKeyResult<RequestKey> key = *keyOption ? RequestKey::Load(PathFromProgramText(keyFile)) : RequestKey::Load();
+  if (!key) {
+    SayError(err, KeyFailureText(key.failure()));
     return 2;
   }
   ArchiveCryptic cipher(*key);

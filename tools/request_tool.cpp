@@ -52,6 +52,11 @@ std::string ExceptionText(const CException& e) {
   return e.GetErrorMessage(msg) ? EncodeFileName(msg.str()) : std::string("unknown error");
 }
 
+// The request key setting's failure, in the same form as an exception's text.
+std::string KeyFailureText(const RequestKeyFailure& failure) {
+  return EncodeFileName(CString::FromUtf8(failure.message).str());
+}
+
 // The writer's own message box ("Could not open file.") becomes a line on err while
 // a request is written.
 class MessagesTo {
@@ -108,12 +113,11 @@ int WriteRequest(const Request& request, std::ostream& out, std::ostream& err) {
     Say(err, CString(kRequiredDataMissing).ToUtf8());
     return 2;
   }
-  std::optional<RequestKey> key;
-  try {
-    key = RequestKey::Load(request.keyFile ? std::filesystem::path(CString::FromUtf8(*request.keyFile).str())
-                                           : DefaultRequestKeyPath());
-  } catch (const CException& e) {
-    Say(err, ExceptionText(e));
+  const RequestKeyResult<RequestKey> key =
+      request.keyFile ? RequestKey::Load(std::filesystem::path(CString::FromUtf8(*request.keyFile).str()))
+                      : RequestKey::Load();
+  if (!key) {
+    Say(err, KeyFailureText(key.failure()));
     return 2;
   }
 

@@ -78,7 +78,7 @@ std::vector<BYTE> Serialised(const MachineTag& tag) {
 
 // plain enciphered with the default key setting, as the reader deciphers it.
 std::vector<BYTE> Enciphered(const std::vector<BYTE>& plain) {
-  ArchiveCryptic cipher(RequestKey::Load(DefaultRequestKeyPath()));
+  ArchiveCryptic cipher(RequestKey::Load().value());
   return Encipher(plain, cipher);
 }
 
@@ -225,7 +225,7 @@ class ReaderCli : public ::testing::Test {
 
   std::string WriteRequest(const char* name, const MachineTag& tag, const fs::path& key = {}) {
     const std::string path = (m_dir / name).string();
-    ArchiveCryptic writer(RequestKey::Load(key.empty() ? DefaultRequestKeyPath() : key));
+    ArchiveCryptic writer((key.empty() ? RequestKey::Load() : RequestKey::Load(key)).value());
     writer.m_strPathName = CString::FromUtf8(path);
     writer.m_pObject = const_cast<MachineTag*>(&tag);
     EXPECT_EQ(writer.Store(), 1);
@@ -736,7 +736,7 @@ TEST_F(ReaderCli, DamagedRequestsAreFlaggedAndGoodOnesAreNot) {
       {"the count of lines", plain.size() - 2 * 3 - (6 + 2 * 74) - (4 + 2 * 40) - (4 + 2 * 54) - 2, 0x01},
       {"the high byte of a unit", at(u"1215674398") + 3, 0x01},
   };
-  ArchiveCryptic cipher(RequestKey::Load(DefaultRequestKeyPath()));
+  ArchiveCryptic cipher(RequestKey::Load().value());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_LT(c.offset, plain.size());
@@ -850,11 +850,7 @@ TEST(FileSeam, ReachesTheRequestFileAndTheKeySetting) {
   {
     const testsupport::ScopedFileOps failing(&ops);
     read = ReadRequestFile(request.string(), file, reason);
-    try {
-      LoadRequestKey(key);
-    } catch (const CRequestKeyException& e) {
-      keyMessage = e.Message();
-    }
+    if (const auto loaded = LoadRequestKey(key); !loaded) keyMessage = loaded.failure().message;
   }
   EXPECT_FALSE(read);
   EXPECT_EQ(reason, request.string() + " cannot be read: Input/output error");

@@ -36,12 +36,10 @@ TEST(RequestFileReading, AFailedReadIsReportedWithTheFileAndTheSystemsReason) {
     EXPECT_EQ(reason, request.string() + " cannot be read: " + FileErrorText(file_error::kIo)) << nth;
 
     std::string keyMessage = "read";
-    try {
+    {
       FailingFileSystem files(FailingFileSystem::kRead, nth, file_error::kIo);
       const testsupport::ScopedFileSystem scope(&files);
-      LoadRequestKey(key);
-    } catch (const CRequestKeyException& e) {
-      keyMessage = e.Message();
+      if (const auto loaded = LoadRequestKey(key); !loaded) keyMessage = loaded.failure().message;
     }
     EXPECT_EQ(keyMessage, "request key setting " + key.string() + " cannot be read: " + FileErrorText(file_error::kIo))
         << nth;
