@@ -18,12 +18,11 @@ namespace {
 void ReadAndPrint(std::span<const BYTE> bytes, ArchiveCryptic& cipher) {
   static const std::string path = "fuzz-input.qrx";
   MachineTag tag;
-  std::string reason;
-  if (LoadRequest(bytes, cipher, tag, path, reason)) {
+  if (const RequestResult loaded = LoadRequest(bytes, cipher, tag, path)) {
     RecordJson(tag, &path);
     RecordListing(tag, &path);
   } else {
-    ErrorJson(path, reason);
+    ErrorJson(path, loaded.failure().reason);
   }
 }
 

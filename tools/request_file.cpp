@@ -11,21 +11,19 @@ std::string TooLargeRequestReason(const std::string& name) {
          " MiB, the most a request file may hold";
 }
 
-bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reason) {
+RequestResult ReadRequestFile(const std::string& path, CMemFile& file) {
   const std::string name = RequestName(path);
   // Standard input is whatever the caller connected, except a terminal, which would
   // be read until someone types the end; it is not ours to close.
   const bool standardInput = path == "-";
   const FileHandle in = standardInput ? StandardInputFile() : kNoFile;
-  if (standardInput && in == kNoFile) {
-    reason = name + " cannot be opened: there is none";
-    return false;
-  }
+  if (standardInput && in == kNoFile) return Fail(RequestFailure{name + " cannot be opened: there is none"});
   const SmallFileRead read =
       standardInput ? ReadOpenSmallFile(in, kMaxRequestBytes, SmallFileKind::anyButTerminal, file)
                     : ReadSmallFile(DecodeFileName(path).str(), kMaxRequestBytes, SmallFileKind::fileOrPipe, file);
-  if (read) return true;
+  if (read) return {};
   const SmallFileFailure& outcome = read.failure();
+  std::string reason;
   // Every outcome by name: a new one must be given its words here.
   switch (outcome.what) {
     case SmallFileFailure::folder: reason = name + " is a folder, not a request file"; break;
@@ -39,5 +37,5 @@ bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reaso
     case SmallFileFailure::notRegular:
     case SmallFileFailure::device: reason = name + " is a device, not a request file"; break;
   }
-  return false;
+  return Fail(RequestFailure{std::move(reason)});
 }

@@ -669,8 +669,8 @@ TEST_F(ReaderCli, ANamedPipeThatNobodyWritesIsRefusedInBoundedTime) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string reason = testsupport::RunWithin(30, [&] {
     CMemFile file;
-    std::string why;
-    return ReadRequestFile(fifo.string(), file, why) ? std::string("read") : why;
+    const RequestResult read = ReadRequestFile(fifo.string(), file);
+    return read ? std::string("read") : read.failure().reason;
   });
   EXPECT_EQ(reason, fifo.string() + " cannot be opened: no program wrote to the FIFO within " +
                         std::to_string(kPipeWriterWaitMs / 1000) + " seconds");
@@ -745,9 +745,8 @@ TEST_F(ReaderCli, DamagedRequestsAreFlaggedAndGoodOnesAreNot) {
     const fs::path path = m_dir / "damaged.qrx";
     WriteBytes(path, Enciphered(damaged));
     MachineTag loaded;
-    std::string reason;
     const std::vector<BYTE> bytes = Enciphered(damaged);
-    const bool loads = LoadRequest(bytes, cipher, loaded, path.string(), reason);
+    const bool loads = LoadRequest(bytes, cipher, loaded, path.string()).ok();
     const Outcome outcome = Run({"--check", path.string()});
     EXPECT_EQ(outcome.status, loads ? 3 : 1) << outcome.err;
     EXPECT_EQ(outcome.out, "");
@@ -849,7 +848,9 @@ TEST(FileSeam, ReachesTheRequestFileAndTheKeySetting) {
   bool read = true;
   {
     const testsupport::ScopedFileOps failing(&ops);
-    read = ReadRequestFile(request.string(), file, reason);
+    const RequestResult got = ReadRequestFile(request.string(), file);
+    read = got.ok();
+    if (!got) reason = got.failure().reason;
     if (const auto loaded = LoadRequestKey(key); !loaded) keyMessage = loaded.failure().message;
   }
   EXPECT_FALSE(read);
