@@ -45,11 +45,10 @@ class FileDescriptor {
 };
 
 // One RTM_GETLINK dump of the caller's own network namespace, as received.
-std::optional<std::vector<BYTE>> DumpLinks(std::string& why) {
+HostResult<std::vector<BYTE>> DumpLinks() {
   const FileDescriptor fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
   if (fd.get() < 0) {
-    why = std::string("the link list cannot be asked for: ") + std::strerror(errno);
-    return std::nullopt;
+    return Fail(HostFailure{std::string("the link list cannot be asked for: ") + std::strerror(errno)});
   }
   // IFLA_EXT_MASK makes the kernel size its messages for what is asked (no
   // statistics), so that a link with many alternative names still fits in one.
@@ -70,8 +69,7 @@ std::optional<std::vector<BYTE>> DumpLinks(std::string& why) {
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   if (::sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0) {
-    why = std::string("the link list cannot be asked for: ") + std::strerror(errno);
-    return std::nullopt;
+    return Fail(HostFailure{std::string("the link list cannot be asked for: ") + std::strerror(errno)});
   }
   std::vector<BYTE> dump;
   std::vector<BYTE> chunk(64 * 1024);
@@ -80,19 +78,16 @@ std::optional<std::vector<BYTE>> DumpLinks(std::string& why) {
     const ssize_t waiting = ::recv(fd.get(), chunk.data(), chunk.size(), MSG_PEEK | MSG_TRUNC);
     if (waiting < 0 && errno == EINTR) continue;
     if (waiting < 0) {
-      why = std::string("the link list cannot be read: ") + std::strerror(errno);
-      return std::nullopt;
+      return Fail(HostFailure{std::string("the link list cannot be read: ") + std::strerror(errno)});
     }
     if (static_cast<size_t>(waiting) > chunk.size()) chunk.resize(static_cast<size_t>(waiting));
     const ssize_t n = ::recv(fd.get(), chunk.data(), chunk.size(), MSG_TRUNC);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      why = std::string("the link list cannot be read: ") + std::strerror(errno);
-      return std::nullopt;
+      return Fail(HostFailure{std::string("the link list cannot be read: ") + std::strerror(errno)});
     }
     if (static_cast<size_t>(n) > chunk.size()) {
-      why = "a message of the link list came cut short";
-      return std::nullopt;
+      return Fail(HostFailure{"a message of the link list came cut short"});
     }
     dump.insert(dump.end(), chunk.begin(), chunk.begin() + n);
     // The dump ends with NLMSG_DONE or an error, each the last message of its datagram.
@@ -111,15 +106,14 @@ std::optional<std::vector<BYTE>> DumpLinks(std::string& why) {
 
 // The links of the caller's network namespace; a dump that links changing under it
 // interrupted is asked again, a few times.
-std::optional<std::vector<LinkEntry>> ReadLinks(std::string& why) {
+HostResult<std::vector<LinkEntry>> ReadLinks() {
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const auto dump = DumpLinks(why);
-    if (!dump) return std::nullopt;
-    auto links = ParseLinkDump(*dump, why);
-    if (links || why != "interrupted") return links;
+    const auto dump = DumpLinks();
+    if (!dump) return Fail(dump.failure());
+    auto links = ParseLinkDump(*dump);
+    if (links || links.failure().why != "interrupted") return links;
   }
-  why = "the link list kept changing while it was read";
-  return std::nullopt;
+  return Fail(HostFailure{"the link list kept changing while it was read"});
 }
 
 
@@ -139,9 +133,8 @@ class LinuxPlatform final : public Platform {
 
   PlatformResult<> GetAdaptersInfo(void* buffer, DWORD& size) override {
     m_lastChoice.reset();
-    std::string why;
-    auto links = ReadLinks(why);
-    if (!links) return Fail(PlatformError{ERROR_GEN_FAILURE, CString::FromUtf8(why)});
+    auto links = ReadLinks();
+    if (!links) return Fail(PlatformError{ERROR_GEN_FAILURE, CString::FromUtf8(links.failure().why)});
     for (LinkEntry& link : *links) {
       FillFromSysfs("/sys", link);
       if (link.permanentAddress.empty() && !link.parentDevice.empty()) {
@@ -195,8 +188,9 @@ class LinuxPlatform final : public Platform {
     if (uname(&name) != 0) return Errno();
     ParseKernelRelease(name.release, info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
     info.dwPlatformId = VER_PLATFORM_LINUX;
-    std::string why;
-    const std::string release = ReadOsRelease("/", &why);
+    const HostResult<std::string> read = ReadOsRelease("/");
+    std::string why = read ? std::string() : read.failure().why;
+    const std::string release = read.value_or(std::string());
     const auto pretty = ParseOsReleaseValue(release, "PRETTY_NAME");
     if (!pretty && !release.empty()) why = "os-release names no PRETTY_NAME";
     CopyServicePackText(pretty.value_or(std::string()), info.szCSDVersion);
