@@ -25,12 +25,12 @@ BOOL CTalvenorApp::InitInstance() {
     return FALSE;
   }
 
-  try {
-    m_requestKey = RequestKey::Load(m_requestKeyPath.empty() ? DefaultRequestKeyPath() : m_requestKeyPath);
-  } catch (const CRequestKeyException& e) {
-    AfxMessageBox(CString::FromUtf8(e.Sentence()), MB_OK | MB_ICONSTOP, 0);
+  RequestKeyResult<RequestKey> key = m_requestKeyPath.empty() ? RequestKey::Load() : RequestKey::Load(m_requestKeyPath);
+  if (!key) {
+    AfxMessageBox(CString::FromUtf8(key.failure().Sentence()), MB_OK | MB_ICONSTOP, 0);
     return FALSE;
   }
+  m_requestKey = std::move(key).value();
 
   CTalvenorDlg dlg(*m_requestKey);
   m_pMainWnd = &dlg;

@@ -6,7 +6,18 @@
 #include <algorithm>
 #include <vector>
 
-ArchiveCryptic::ArchiveCryptic() { FillKey(DefaultRequestKeyPath()); }
+namespace {
+
+// The described constructors have no way but an exception to say the setting failed.
+template <class T>
+T Raised(RequestKeyResult<T> result) {
+  if (!result) throw CRequestKeyException(result.failure());
+  return std::move(result).value();
+}
+
+}  // namespace
+
+ArchiveCryptic::ArchiveCryptic() { FillKey(Raised(DefaultRequestKeyPath())); }
 
 ArchiveCryptic::ArchiveCryptic(const std::filesystem::path& keyFile) { FillKey(keyFile); }
 
@@ -17,7 +28,7 @@ ArchiveCryptic::ArchiveCryptic(const RequestKey& key) {
 ArchiveCryptic::~ArchiveCryptic() = default;
 
 void ArchiveCryptic::FillKey(const std::filesystem::path& keyFile) {
-  for (BYTE b : LoadRequestKey(keyFile)) m_key.Add(b);
+  for (BYTE b : Raised(LoadRequestKey(keyFile))) m_key.Add(b);
 }
 
 namespace {

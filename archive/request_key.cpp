@@ -10,12 +10,12 @@
 #include "classlib/small_file.h"
 
 bool CRequestKeyException::GetErrorMessage(CString& msg) const {
-  msg = CString::FromUtf8(m_message);
+  msg = CString::FromUtf8(m_failure.message);
   return true;
 }
 
-std::string CRequestKeyException::Sentence() const {
-  std::string text = m_message;
+std::string RequestKeyFailure::Sentence() const {
+  std::string text = message;
   if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
   if (text.empty() || text.back() != '.') text += '.';
   return text;
@@ -29,9 +29,11 @@ int HexValue(char c) {
   return -1;
 }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+Failed<RequestKeyFailure> Refused(std::string message) { return Fail(RequestKeyFailure{std::move(message)}); }
 }  // namespace
 
-std::vector<BYTE> ParseRequestKey(std::string_view text, const std::string& source) {
+RequestKeyResult<std::vector<BYTE>> ParseRequestKey(std::string_view text, const std::string& source) {
   std::vector<BYTE> key;
   size_t line = 1;
   size_t i = 0;
@@ -49,54 +51,54 @@ std::vector<BYTE> ParseRequestKey(std::string_view text, const std::string& sour
     const int hi = HexValue(text[i]);
     const int lo = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
     if (hi < 0 || lo < 0) {
-      throw CRequestKeyException("request key setting " + source + " is malformed at line " + std::to_string(line) +
-                                 ": expected a pair of hexadecimal digits");
+      return Refused("request key setting " + source + " is malformed at line " + std::to_string(line) +
+                     ": expected a pair of hexadecimal digits");
     }
     key.push_back(static_cast<BYTE>(hi * 16 + lo));
     i += 2;
   }
   if (key.size() != kRequestKeyLength) {
-    throw CRequestKeyException("request key setting " + source + " holds " + std::to_string(key.size()) +
-                               " bytes where " + std::to_string(kRequestKeyLength) + " are needed");
+    return Refused("request key setting " + source + " holds " + std::to_string(key.size()) +
+                   " bytes where " + std::to_string(kRequestKeyLength) + " are needed");
   }
   return key;
 }
 
-std::vector<BYTE> LoadRequestKey(const std::filesystem::path& path) {
+RequestKeyResult<std::vector<BYTE>> LoadRequestKey(const std::filesystem::path& path) {
   // The name in UTF-8 whatever the system's form (path.string() would use the ANSI
   // code page on Windows).
   const std::string name = EncodeFileName(FileSystemPath(path));
   CMemFile text;
-  SmallFileOutcome outcome;
-  if (!ReadSmallFile(FileSystemPath(path), kRequestKeyFileLimit, SmallFileKind::regularFile, text, outcome)) {
+  if (const SmallFileRead read = ReadSmallFile(FileSystemPath(path), kRequestKeyFileLimit, SmallFileKind::regularFile, text);
+      !read) {
+    const SmallFileFailure& outcome = read.failure();
     std::string what;
     // Every outcome by name: a new one must be given its words here.
     switch (outcome.what) {
-      case SmallFileOutcome::missing: what = "is missing"; break;
-      case SmallFileOutcome::folder: what = "is a folder, not a file"; break;
-      case SmallFileOutcome::tooLarge:
+      case SmallFileFailure::missing: what = "is missing"; break;
+      case SmallFileFailure::folder: what = "is a folder, not a file"; break;
+      case SmallFileFailure::tooLarge:
         what = "is larger than " + std::to_string(kRequestKeyFileLimit) + " bytes, too large for a key setting";
         break;
-      case SmallFileOutcome::cannotOpen: what = "cannot be opened: " + FileErrorText(outcome.error); break;
-      case SmallFileOutcome::cannotAsk:
-      case SmallFileOutcome::cannotRead: what = "cannot be read: " + FileErrorText(outcome.error); break;
-      case SmallFileOutcome::outOfMemory: throw std::bad_alloc();
-      case SmallFileOutcome::whole:  // not a failure; never reached
-      case SmallFileOutcome::notRegular:
-      case SmallFileOutcome::device:
-      case SmallFileOutcome::terminal: what = "is not a regular file"; break;
+      case SmallFileFailure::cannotOpen: what = "cannot be opened: " + FileErrorText(outcome.error); break;
+      case SmallFileFailure::cannotAsk:
+      case SmallFileFailure::cannotRead: what = "cannot be read: " + FileErrorText(outcome.error); break;
+      case SmallFileFailure::outOfMemory: throw std::bad_alloc();
+      case SmallFileFailure::notRegular:
+      case SmallFileFailure::device:
+      case SmallFileFailure::terminal: what = "is not a regular file"; break;
     }
-    throw CRequestKeyException("request key setting " + name + " " + what);
+    return Refused("request key setting " + name + " " + what);
   }
   return ParseRequestKey(std::string_view(reinterpret_cast<const char*>(text.Data()), text.DataSize()), name);
 }
 
-std::filesystem::path DefaultRequestKeyPath(const std::filesystem::path& programDir) {
+RequestKeyResult<std::filesystem::path> DefaultRequestKeyPath(const std::filesystem::path& programDir) {
   // A relative place would be looked up from the working folder, where anyone who can
   // put a file there could plant a key of their own.
   if (!programDir.is_absolute()) {
-    throw CRequestKeyException(std::string("request key setting ") + kRequestKeyFileName +
-                               " cannot be looked up: the program's own folder cannot be found");
+    return Refused(std::string("request key setting ") + kRequestKeyFileName +
+                   " cannot be looked up: the program's own folder cannot be found");
   }
   const std::filesystem::path candidates[] = {
       programDir / kRequestKeyFileName,
@@ -108,4 +110,16 @@ std::filesystem::path DefaultRequestKeyPath(const std::filesystem::path& program
   return candidates[0];
 }
 
-std::filesystem::path DefaultRequestKeyPath() { return DefaultRequestKeyPath(ProgramDirectory()); }
+RequestKeyResult<std::filesystem::path> DefaultRequestKeyPath() { return DefaultRequestKeyPath(ProgramDirectory()); }
+
+RequestKeyResult<RequestKey> RequestKey::Load(const std::filesystem::path& path) {
+  RequestKeyResult<std::vector<BYTE>> bytes = LoadRequestKey(path);
+  if (!bytes) return Fail(bytes.failure());
+  return RequestKey(std::move(bytes).value());
+}
+
+RequestKeyResult<RequestKey> RequestKey::Load() {
+  const RequestKeyResult<std::filesystem::path> path = DefaultRequestKeyPath();
+  if (!path) return Fail(path.failure());
+  return Load(*path);
+}

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   try {
     ArchiveCryptic writer;
-    ArchiveCryptic reader(RequestKey::Load(DefaultRequestKeyPath()));
+    ArchiveCryptic reader(RequestKey::Load().value());
     MachineTag tag;
     writer.m_strPathName = CString::FromUtf8(target.string());
     writer.m_pObject = &tag;
@@ -216,10 +216,9 @@ int main(int argc, char** argv) {
       if (hasNow) {
         CMemFile file(1024);
         MachineTag loaded;
-        std::string reason;
-        isNew = ReadRequestFile(target.string(), file, reason) &&
-                LoadRequest(std::span<const BYTE>(file.Data(), file.GetLength()), reader, loaded, target.string(),
-                            reason) && SameTag(loaded, tag);
+        isNew = ReadRequestFile(target.string(), file) &&
+                LoadRequest(std::span<const BYTE>(file.Data(), file.GetLength()), reader, loaded, target.string()) &&
+                SameTag(loaded, tag);
       }
       if (!isOld && !isNew) {
         problem = "the target is neither the old file nor the complete new one";

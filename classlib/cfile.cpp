@@ -42,13 +42,12 @@ BOOL CFile::Open(const CString& path, UINT flags, CFileException* error) {
     Fill(error, CFileException::badPath, file_error::kNameTooLong, path);
     return FALSE;
   }
-  FileHandle file = kNoFile;
-  int err = 0;
-  if (!FileSystem::Current().Open(path.str(), ModeOf(flags), file, err)) {
-    Fill(error, FileErrorCause(err), err, path);
+  const Result<FileHandle> file = FileSystem::Current().Open(path.str(), ModeOf(flags));
+  if (!file) {
+    Fill(error, FileErrorCause(file.failure().code), file.failure().code, path);
     return FALSE;
   }
-  m_fd = file;
+  m_fd = *file;
   m_strFileName = FullPath(path);
   return TRUE;
 }
@@ -61,11 +60,10 @@ UINT CFile::Read(void* buffer, UINT count) {
   UINT done = 0;
   auto* out = static_cast<char*>(buffer);
   while (done < count) {
-    std::uint32_t n = 0;
-    int err = 0;
-    if (!FileSystem::Current().Read(m_fd, out + done, count - done, n, err)) Fail(err);
-    if (n == 0) break;
-    done += n;
+    const Result<std::uint32_t> n = FileSystem::Current().Read(m_fd, out + done, count - done);
+    if (!n) Fail(n.failure().code);
+    if (*n == 0) break;
+    done += *n;
   }
   return done;
 }
@@ -73,49 +71,44 @@ UINT CFile::Read(void* buffer, UINT count) {
 void CFile::Write(const void* buffer, UINT count) {
   if (count == 0) return;
   if (!IsOpen()) Fail(file_error::kInvalidHandle);
-  std::uint32_t done = 0;
-  int err = 0;
-  if (!FileSystem::Current().Write(m_fd, buffer, count, done, err)) Fail(err);
-  if (done < count) Fail(file_error::kDiskFull);
+  const Result<std::uint32_t> done = FileSystem::Current().Write(m_fd, buffer, count);
+  if (!done) Fail(done.failure().code);
+  if (*done < count) Fail(file_error::kDiskFull);
 }
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
   if (!IsOpen()) Fail(file_error::kInvalidHandle);
   const FileOrigin origin = from == begin ? FileOrigin::begin : from == current ? FileOrigin::current : FileOrigin::end;
-  std::uint64_t position = 0;
-  int err = 0;
-  if (!FileSystem::Current().Seek(m_fd, offset, origin, position, err)) {
-    throw CFileException(CFileException::badSeek, err, m_strFileName);
-  }
-  return position;
+  const Result<std::uint64_t> position = FileSystem::Current().Seek(m_fd, offset, origin);
+  if (!position) throw CFileException(CFileException::badSeek, position.failure().code, m_strFileName);
+  return *position;
 }
 
 ULONGLONG CFile::GetLength() const {
-  std::uint64_t size = 0;
-  int err = file_error::kInvalidHandle;
-  if (!IsOpen() || !FileSystem::Current().Length(m_fd, size, err)) Fail(err);
-  return size;
+  if (!IsOpen()) Fail(file_error::kInvalidHandle);
+  const Result<std::uint64_t> size = FileSystem::Current().Length(m_fd);
+  if (!size) Fail(size.failure().code);
+  return *size;
 }
 
 ULONGLONG CFile::GetPosition() const {
-  std::uint64_t position = 0;
-  int err = file_error::kInvalidHandle;
-  if (!IsOpen() || !FileSystem::Current().Seek(m_fd, 0, FileOrigin::current, position, err)) Fail(err);
-  return position;
+  if (!IsOpen()) Fail(file_error::kInvalidHandle);
+  const Result<std::uint64_t> position = FileSystem::Current().Seek(m_fd, 0, FileOrigin::current);
+  if (!position) Fail(position.failure().code);
+  return *position;
 }
 
 void CFile::Close() {
   if (!IsOpen()) return;
   const FileHandle file = m_fd;
   m_fd = kNoFile;
-  int err = 0;
-  if (!FileSystem::Current().Close(file, err)) Fail(err);
+  const Result<void> closed = FileSystem::Current().Close(file);
+  if (!closed) Fail(closed.failure().code);
 }
 
 void CFile::Abort() {
   if (!IsOpen()) return;
-  int ignored = 0;
-  FileSystem::Current().Close(m_fd, ignored);
+  (void)FileSystem::Current().Close(m_fd);
   m_fd = kNoFile;
 }
 
@@ -129,14 +122,14 @@ BOOL CReplaceFile::Open(const CString& path, UINT flags, CFileException* error) 
     Fill(error, CFileException::badPath, file_error::kNameTooLong, path);
     return FALSE;
   }
-  FileReplacement replacement;
-  int err = 0;
-  if (!FileSystem::Current().CreateTemporary(FullPath(path).str(), replacement, err)) {
-    Fill(error, replacement.cause ? replacement.cause : FileErrorCause(err), err, path);
+  Result<FileReplacement> replacement = FileSystem::Current().CreateTemporary(FullPath(path).str());
+  if (!replacement) {
+    const SystemError& why = replacement.failure();
+    Fill(error, why.cause ? why.cause : FileErrorCause(why.code), why.code, path);
     return FALSE;
   }
-  m_fd = replacement.file;
-  m_replacement = std::move(replacement);
+  m_fd = replacement->file;
+  m_replacement = std::move(replacement).value();
   m_strFileName = FullPath(path);
   return TRUE;
 }
@@ -146,17 +139,14 @@ void CReplaceFile::Close() {
   FileSystem& files = FileSystem::Current();
   const FileHandle file = m_fd;
   m_fd = kNoFile;
-  int err = 0;
-  int closeErr = 0;
-  const bool flushed = files.Flush(file, err);
-  const bool closed = files.Close(file, closeErr);
-  bool ok = flushed && closed;
-  if (flushed && !closed) err = closeErr;
+  const Result<void> flushed = files.Flush(file);
+  const Result<void> closed = files.Close(file);
   ReleaseTarget();
-  if (ok) ok = files.Commit(m_replacement, err);
-  if (!ok) {
+  // The first failure is the one reported.
+  const Result<void> done = !flushed ? flushed : !closed ? closed : files.Commit(m_replacement);
+  if (!done) {
     Discard();
-    Fail(err);
+    Fail(done.failure().code);
   }
   ReleaseHandles();
   m_replacement = FileReplacement();
@@ -166,28 +156,25 @@ void CReplaceFile::Abort() { Discard(); }
 
 void CReplaceFile::ReleaseTarget() {
   if (m_replacement.held == kNoFile) return;
-  int ignored = 0;
-  FileSystem::Current().Close(m_replacement.held, ignored);
+  (void)FileSystem::Current().Close(m_replacement.held);
   m_replacement.held = kNoFile;
 }
 
 void CReplaceFile::ReleaseHandles() {
-  int ignored = 0;
   // An unnamed temporary file goes with its last handle.
   for (FileHandle* handle : {&m_replacement.unnamed, &m_replacement.folder}) {
-    if (*handle != kNoFile) FileSystem::Current().Close(*handle, ignored);
+    if (*handle != kNoFile) (void)FileSystem::Current().Close(*handle);
     *handle = kNoFile;
   }
 }
 
 void CReplaceFile::Discard() {
-  int ignored = 0;
   if (IsOpen()) {
-    FileSystem::Current().Close(m_fd, ignored);
+    (void)FileSystem::Current().Close(m_fd);
     m_fd = kNoFile;
   }
   ReleaseTarget();
   ReleaseHandles();
-  if (!m_replacement.temporary.empty()) FileSystem::Current().Remove(m_replacement.temporary, ignored);
+  if (!m_replacement.temporary.empty()) (void)FileSystem::Current().Remove(m_replacement.temporary);
   m_replacement = FileReplacement();
 }

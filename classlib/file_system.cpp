@@ -15,6 +15,5 @@ FileSystem* FileSystem::Install(FileSystem* calls) {
 }
 
 OwnedFile::~OwnedFile() {
-  int ignored = 0;
-  if (m_file != kNoFile) FileSystem::Current().Close(m_file, ignored);
+  if (m_file != kNoFile) (void)FileSystem::Current().Close(m_file);
 }

@@ -6,13 +6,15 @@
 // that both halves of the Windows split may include it. Tests install their own to
 // make any single call fail; the default passes straight to the system.
 //
-// Every call that can fail gives false and puts the system's error number in error:
-// an errno value on POSIX, a GetLastError value on Windows. FileErrorCause turns that
-// number into the CFileException cause.
+// Every call that can fail gives a Result (classlib/result.h): the value, or the
+// SystemError with the system's error number, an errno value on POSIX, a GetLastError
+// value on Windows. FileErrorCause turns that number into the CFileException cause.
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include "classlib/result.h"
 
 /// A file as the system names it: a POSIX descriptor, or the 32-bit value of a
 /// Windows handle.
@@ -68,40 +70,40 @@ struct FileReplacement {
   /// POSIX: a second handle of an unnamed temporary file (O_TMPFILE), through which
   /// Commit links it in; kNoFile where the temporary has a name from the start.
   FileHandle unnamed = kNoFile;
-  /// Set by a failed CreateTemporary when the error number alone does not tell the
-  /// cause (a target that names a folder by its form).
-  int cause = 0;
 };
 
 struct FileSystem {
   virtual ~FileSystem() = default;
-  virtual bool Open(const std::u16string& path, const FileOpenMode& mode, FileHandle& file, int& error);
-  /// Reads up to count bytes; done 0 at the end of the file.
-  virtual bool Read(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& done, int& error);
-  /// Writes count bytes; done short of count only when the disk took no more.
-  virtual bool Write(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t& done, int& error);
-  virtual bool Seek(FileHandle file, std::int64_t offset, FileOrigin origin, std::uint64_t& position, int& error);
-  virtual bool Length(FileHandle file, std::uint64_t& size, int& error);
+  /// The open file.
+  virtual Result<FileHandle> Open(const std::u16string& path, const FileOpenMode& mode);
+  /// Reads up to count bytes; gives the count read, 0 at the end of the file.
+  virtual Result<std::uint32_t> Read(FileHandle file, void* buffer, std::uint32_t count);
+  /// Writes count bytes; gives the count written, short of count only when the disk took no more.
+  virtual Result<std::uint32_t> Write(FileHandle file, const void* buffer, std::uint32_t count);
+  /// Gives the new position.
+  virtual Result<std::uint64_t> Seek(FileHandle file, std::int64_t offset, FileOrigin origin);
+  virtual Result<std::uint64_t> Length(FileHandle file);
   /// Puts what was written on the disk.
-  virtual bool Flush(FileHandle file, int& error);
+  virtual Result<void> Flush(FileHandle file);
   /// The kind of an open file: fstat and isatty on POSIX; GetFileType and
   /// GetConsoleMode on Windows, where anything GetFileType calls neither a disk file
   /// nor a pipe is a device.
-  virtual bool Kind(FileHandle file, FileKind& kind, int& error);
+  virtual Result<FileKind> Kind(FileHandle file);
   /// The kind of the file path names, asked before it is opened: stat on POSIX; on
   /// Windows GetFileAttributesW, which tells a folder and nothing else (unknown).
-  virtual bool PathKind(const std::u16string& path, FileKind& kind, int& error);
+  virtual Result<FileKind> PathKind(const std::u16string& path);
   /// The handle is gone afterwards whether or not the call succeeds.
-  virtual bool Close(FileHandle file, int& error);
+  virtual Result<void> Close(FileHandle file);
   /// Opens a new, empty file for writing beside the full path target (or, where a new
   /// file could not match the old one, the target itself), refusing a target that is
-  /// a folder or may not be written.
-  virtual bool CreateTemporary(const std::u16string& target, FileReplacement& replacement, int& error);
+  /// a folder or may not be written. A failure's cause is set where the error number
+  /// alone does not tell it (a target that names a folder by its form).
+  virtual Result<FileReplacement> CreateTemporary(const std::u16string& target);
   /// Puts the closed temporary file in the target's place, durably; nothing to do for
   /// a target written in place.
-  virtual bool Commit(const FileReplacement& replacement, int& error);
+  virtual Result<void> Commit(const FileReplacement& replacement);
   /// Removes a file named as FileReplacement names it.
-  virtual bool Remove(const std::string& path, int& error);
+  virtual Result<void> Remove(const std::string& path);
 
   /// The calls in force.
   static FileSystem& Current();

@@ -1,45 +1,42 @@
 #include "classlib/small_file.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "classlib/exceptions.h"
 
 namespace {
 
-bool End(SmallFileOutcome& outcome, SmallFileOutcome::What what, int error = 0) {
-  outcome.what = what;
-  outcome.error = error;
-  return what == SmallFileOutcome::whole;
-}
+using What = SmallFileFailure::What;
 
-// The outcome refusing a file of kind found where kind is wanted; read when it will do.
-SmallFileOutcome::What Judge(SmallFileKind kind, FileKind found) {
-  if (found == FileKind::folder) return SmallFileOutcome::folder;
+Failed<SmallFileFailure> Refused(What what, int error = 0) { return Fail(SmallFileFailure{what, error}); }
+
+// Why a file of kind found is refused where kind is wanted; nothing where it will do.
+std::optional<What> Judge(SmallFileKind kind, FileKind found) {
+  if (found == FileKind::folder) return SmallFileFailure::folder;
   switch (kind) {
     case SmallFileKind::regularFile:
-      return found == FileKind::regular || found == FileKind::unknown ? SmallFileOutcome::whole
-                                                                       : SmallFileOutcome::notRegular;
+      if (found == FileKind::regular || found == FileKind::unknown) return std::nullopt;
+      return SmallFileFailure::notRegular;
     case SmallFileKind::fileOrPipe:
-      return found == FileKind::terminal || found == FileKind::device ? SmallFileOutcome::device
-                                                                       : SmallFileOutcome::whole;
+      if (found == FileKind::terminal || found == FileKind::device) return SmallFileFailure::device;
+      return std::nullopt;
     case SmallFileKind::anyButTerminal:
-      return found == FileKind::terminal ? SmallFileOutcome::terminal : SmallFileOutcome::whole;
+      if (found == FileKind::terminal) return SmallFileFailure::terminal;
+      return std::nullopt;
   }
-  return SmallFileOutcome::whole;
+  return std::nullopt;
 }
 
 }  // namespace
 
-bool ReadSmallFile(const std::u16string& path, std::uint64_t limit, SmallFileKind kind, CMemFile& bytes,
-                   SmallFileOutcome& outcome) {
+SmallFileRead ReadSmallFile(const std::u16string& path, std::uint64_t limit, SmallFileKind kind, CMemFile& bytes) {
   FileSystem& files = FileSystem::Current();
-  int error = 0;
   // Asked before the open: opening a folder fails on Windows as access denied, and
   // opening a device may already wait or act. A path that cannot be asked is left to
   // the open to judge.
-  FileKind found = FileKind::unknown;
-  if (files.PathKind(path, found, error)) {
-    if (const auto what = Judge(kind, found); what != SmallFileOutcome::whole) return End(outcome, what);
+  if (const Result<FileKind> found = files.PathKind(path)) {
+    if (const auto refused = Judge(kind, *found)) return Refused(*refused);
   }
   FileOpenMode mode;
   mode.read = true;
@@ -48,46 +45,46 @@ bool ReadSmallFile(const std::u16string& path, std::uint64_t limit, SmallFileKin
   mode.noTerminal = true;
   mode.noWait = kind != SmallFileKind::anyButTerminal;
   if (kind == SmallFileKind::fileOrPipe) mode.pipeWaitMs = kPipeWriterWaitMs;
-  FileHandle file = kNoFile;
-  if (!files.Open(path, mode, file, error)) {
-    return End(outcome, IsMissingFileError(error) ? SmallFileOutcome::missing : SmallFileOutcome::cannotOpen, error);
+  const Result<FileHandle> file = files.Open(path, mode);
+  if (!file) {
+    const int error = file.failure().code;
+    return Refused(IsMissingFileError(error) ? SmallFileFailure::missing : SmallFileFailure::cannotOpen, error);
   }
   // Closed on every way out.
-  const OwnedFile owned(file);
-  return ReadOpenSmallFile(file, limit, kind, bytes, outcome);
+  const OwnedFile owned(*file);
+  return ReadOpenSmallFile(*file, limit, kind, bytes);
 }
 
-bool ReadOpenSmallFile(FileHandle file, std::uint64_t limit, SmallFileKind kind, CMemFile& bytes,
-                       SmallFileOutcome& outcome) {
+SmallFileRead ReadOpenSmallFile(FileHandle file, std::uint64_t limit, SmallFileKind kind, CMemFile& bytes) {
   FileSystem& files = FileSystem::Current();
-  int error = 0;
-  FileKind found = FileKind::unknown;
-  if (!files.Kind(file, found, error)) {
-    if (kind == SmallFileKind::regularFile) return End(outcome, SmallFileOutcome::cannotAsk, error);
-    found = FileKind::unknown;
-  }
-  if (const auto what = Judge(kind, found); what != SmallFileOutcome::whole) return End(outcome, what);
-  std::uint64_t size = 0;
-  if (found == FileKind::regular && files.Length(file, size, error) && size > limit) {
-    return End(outcome, SmallFileOutcome::tooLarge);
+  const Result<FileKind> asked = files.Kind(file);
+  if (!asked && kind == SmallFileKind::regularFile) return Refused(SmallFileFailure::cannotAsk, asked.failure().code);
+  const FileKind found = asked.value_or(FileKind::unknown);
+  if (const auto refused = Judge(kind, found)) return Refused(*refused);
+  if (found == FileKind::regular) {
+    if (const Result<std::uint64_t> size = files.Length(file); size && *size > limit) {
+      return Refused(SmallFileFailure::tooLarge);
+    }
   }
   std::uint64_t total = 0;
   BYTE buffer[64 * 1024];
   for (;;) {
     // Never more than one byte past the limit.
     const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(sizeof buffer, limit + 1 - total));
-    std::uint32_t n = 0;
-    if (!files.Read(file, buffer, want, n, error)) {
-      if (error == file_error::kEndOfPipe) return End(outcome, SmallFileOutcome::whole);
-      return End(outcome, SmallFileOutcome::cannotRead, error);
+    const Result<std::uint32_t> read = files.Read(file, buffer, want);
+    if (!read) {
+      const int error = read.failure().code;
+      if (error == file_error::kEndOfPipe) return {};
+      return Refused(SmallFileFailure::cannotRead, error);
     }
-    if (n == 0) return End(outcome, SmallFileOutcome::whole);
+    const std::uint32_t n = *read;
+    if (n == 0) return {};
     total += n;
-    if (total > limit) return End(outcome, SmallFileOutcome::tooLarge);
+    if (total > limit) return Refused(SmallFileFailure::tooLarge);
     try {
       bytes.Write(buffer, static_cast<UINT>(n));
     } catch (const CMemoryException&) {
-      return End(outcome, SmallFileOutcome::outOfMemory);
+      return Refused(SmallFileFailure::outOfMemory);
     }
   }
 }

@@ -8,6 +8,7 @@
 
 #include "classlib/cmemfile.h"
 #include "classlib/file_system.h"
+#include "classlib/result.h"
 
 /// What a small file may be.
 enum class SmallFileKind {
@@ -20,10 +21,9 @@ enum class SmallFileKind {
 /// FIFO that nobody writes is refused then (cannotOpen), not waited on for ever.
 inline constexpr std::uint32_t kPipeWriterWaitMs = 5000;
 
-/// How a small file's read ended.
-struct SmallFileOutcome {
+/// Why a small file's read gave no bytes.
+struct SmallFileFailure {
   enum What {
-    whole,        // every byte is in
     missing,      // the path names nothing (error: the system's number)
     folder,       // a folder
     notRegular,   // regularFile: anything else (a FIFO, a device, a terminal)
@@ -35,9 +35,13 @@ struct SmallFileOutcome {
     cannotRead,   // a read failed (error)
     outOfMemory,  // the bytes do not fit in memory
   };
-  What what = whole;
+  What what = missing;
+  /// The system's error number where the outcome names one, else 0.
   int error = 0;
 };
+
+/// A small file's read: done with every byte in the caller's memory file, or the failure.
+using SmallFileRead = Result<void, SmallFileFailure>;
 
 /// Reads the file at path whole into bytes, through FileSystem::Current(): its kind
 /// asked first (PathKind), opened for reading with others allowed to read, its kind
@@ -46,11 +50,9 @@ struct SmallFileOutcome {
 /// limit, since a size seen before may change and pipes have none; a pipe whose
 /// writer has gone (file_error::kEndOfPipe) ends as the end of a file does. Where
 /// only a regular file will do, a file whose kind cannot be asked is refused;
-/// otherwise it is read under the count. Gives true with outcome read, else false
-/// with the outcome.
-bool ReadSmallFile(const std::u16string& path, std::uint64_t limit, SmallFileKind kind, CMemFile& bytes,
-                   SmallFileOutcome& outcome);
+/// otherwise it is read under the count. The bytes go into the caller's bytes (a
+/// memory file of the class library, which a result cannot carry).
+SmallFileRead ReadSmallFile(const std::u16string& path, std::uint64_t limit, SmallFileKind kind, CMemFile& bytes);
 
 /// The same from its kind check on, for a file that is open already (which it leaves open).
-bool ReadOpenSmallFile(FileHandle file, std::uint64_t limit, SmallFileKind kind, CMemFile& bytes,
-                       SmallFileOutcome& outcome);
+SmallFileRead ReadOpenSmallFile(FileHandle file, std::uint64_t limit, SmallFileKind kind, CMemFile& bytes);

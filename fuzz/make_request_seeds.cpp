@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   try {
     std::filesystem::create_directories(folder);
-    ArchiveCryptic key(RequestKey::Load(DefaultRequestKeyPath()));
+    ArchiveCryptic key(RequestKey::Load().value());
     bool ok = true;
 
     MachineTag defaults;

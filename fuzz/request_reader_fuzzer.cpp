@@ -18,12 +18,11 @@ namespace {
 void ReadAndPrint(std::span<const BYTE> bytes, ArchiveCryptic& cipher) {
   static const std::string path = "fuzz-input.qrx";
   MachineTag tag;
-  std::string reason;
-  if (LoadRequest(bytes, cipher, tag, path, reason)) {
+  if (const RequestResult loaded = LoadRequest(bytes, cipher, tag, path)) {
     RecordJson(tag, &path);
     RecordListing(tag, &path);
   } else {
-    ErrorJson(path, reason);
+    ErrorJson(path, loaded.failure().reason);
   }
 }
 
@@ -31,7 +30,7 @@ void ReadAndPrint(std::span<const BYTE> bytes, ArchiveCryptic& cipher) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The key setting beside the fuzzer, read once: the seeds are enciphered with it.
-  static ArchiveCryptic cipher(RequestKey::Load(DefaultRequestKeyPath()));
+  static ArchiveCryptic cipher(RequestKey::Load().value());
   if (size > UINT32_MAX) return 0;
   const std::span<const BYTE> input(data, size);
 

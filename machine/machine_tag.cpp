@@ -65,23 +65,26 @@ void WantEveryItem(MachineTag& wanted) {
 
 std::vector<MissingItem> ExplainMissingItems(const MachineTag& tag) {
   std::vector<MissingItem> missing;
-  CString text;
-  CString why;
-  BYTE address[6];
-  if (!tag.m_bCpuSerial && !GetCpuSerialText(text, &why)) missing.push_back({"processor serial", why});
-  if (!tag.m_bVolumeSerial && !GetVolumeSerialText(text, &why)) missing.push_back({"volume serial", why});
-  if (!tag.m_bMacAddress && !GetFirstAdapterAddress(address, &why)) missing.push_back({"adapter address", why});
+  if (!tag.m_bCpuSerial) {
+    if (const auto serial = ProbeCpuSerial(); !serial) missing.push_back({"processor serial", serial.failure().why});
+  }
+  if (!tag.m_bVolumeSerial) {
+    if (const auto serial = ProbeVolumeSerial(); !serial) missing.push_back({"volume serial", serial.failure().why});
+  }
+  if (!tag.m_bMacAddress) {
+    if (const auto address = ProbeAdapterAddress(); !address) {
+      missing.push_back({"adapter address", address.failure().why});
+    }
+  }
   if (tag.m_bSystemInfo) {
     OSVERSIONINFOW version;
     std::memset(&version, 0, sizeof version);
     version.dwOSVersionInfoSize = sizeof version;
-    Platform& platform = Platform::Current();
-    const BOOL known = platform.GetVersionEx(version);
-    const CString reason = platform.LastErrorText();
+    const PlatformResult<CString> known = Platform::Current().GetVersionEx(version);
     if (!known) {
-      missing.push_back({"operating-system version", WithReason(u"the version cannot be asked", reason)});
-    } else if (version.szCSDVersion[0] == 0 && !reason.IsEmpty()) {
-      missing.push_back({"operating-system name", reason});
+      missing.push_back({"operating-system version", WithReason(u"the version cannot be asked", known.failure().reason)});
+    } else if (version.szCSDVersion[0] == 0 && !known->IsEmpty()) {
+      missing.push_back({"operating-system name", *known});
     }
   }
   return missing;
@@ -135,7 +138,10 @@ int MachineTag::ReadMacAddress() {
 
 int MachineTag::ReadVolumeSerial() {
   m_bVolumeSerial = 0;
-  if (!GetVolumeSerialText(m_strVolumeSerial)) return 0;
+  m_strVolumeSerial.Empty();
+  ProbeResult<CString> serial = ProbeVolumeSerial();
+  if (!serial) return 0;
+  m_strVolumeSerial = std::move(serial).value();
   m_bVolumeSerial = 1;
   return 1;
 }

@@ -6,7 +6,7 @@ Platform* g_installed = nullptr;
 
 CpuidRegisters Platform::Cpuid(DWORD) { return {}; }
 
-DWORD Platform::GetAdaptersInfo(void*, DWORD&) { return ERROR_NO_DATA; }
+PlatformResult<> Platform::GetAdaptersInfo(void*, DWORD&) { return Fail(PlatformError{ERROR_NO_DATA, {}}); }
 
 UINT Platform::GetSystemDirectory(char16_t* buffer, UINT size) {
   if (buffer && size > 0) buffer[0] = 0;
@@ -15,14 +15,14 @@ UINT Platform::GetSystemDirectory(char16_t* buffer, UINT size) {
 
 CString Platform::VolumeRootOf(const CString& directory) { return DriveLetterRoot(directory); }
 
-BOOL Platform::GetVolumeSerialNumber(const CString&, DWORD&) { return FALSE; }
+PlatformResult<DWORD> Platform::GetVolumeSerialNumber(const CString&) { return Fail(PlatformError{}); }
 
 void Platform::GlobalMemoryStatus(MEMORYSTATUS& status) {
   status.dwTotalPhys = 0;
   status.dwAvailPhys = 0;
 }
 
-BOOL Platform::GetVersionEx(OSVERSIONINFOW&) { return FALSE; }
+PlatformResult<CString> Platform::GetVersionEx(OSVERSIONINFOW&) { return Fail(PlatformError{}); }
 
 Platform& Platform::Current() { return g_installed ? *g_installed : NativePlatform(); }
 

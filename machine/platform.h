@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "classlib/cstring.h"
+#include "classlib/result.h"
 #include "classlib/types.h"
 
 // Results of the adapter list operation.
@@ -69,6 +70,17 @@ struct OSVERSIONINFOW {
   char16_t szCSDVersion[128];  // NUL-terminated service-pack text
 };
 
+/// A platform call that failed: the system's result code (the adapter list's
+/// ERROR_BUFFER_OVERFLOW, ERROR_NO_DATA or other result, a GetLastError or errno
+/// value, 0 where the system gives none) and its words for it, empty where it has none.
+struct PlatformError {
+  DWORD code = 0;
+  CString reason;
+};
+
+template <class T = void>
+using PlatformResult = Result<T, PlatformError>;
+
 /// The operations through which machine identification reaches the machine. The
 /// build links one real implementation; tests install a scripted one. Each operation
 /// has a default that answers as a machine without the item would (no processor
@@ -83,11 +95,11 @@ class Platform {
   /// or without that leaf, gives all zeros.
   virtual CpuidRegisters Cpuid(DWORD leaf);
 
-  /// Fills buffer with the adapter list and gives ERROR_SUCCESS. When size is below
-  /// what the list needs, writes the needed size into size and gives
-  /// ERROR_BUFFER_OVERFLOW. Any other result is a failure (ERROR_NO_DATA: no adapter).
-  /// Default: ERROR_NO_DATA.
-  virtual DWORD GetAdaptersInfo(void* buffer, DWORD& size);
+  /// Fills buffer with the adapter list (the system's ERROR_SUCCESS). When size is below
+  /// what the list needs, writes the needed size into size and fails with the code
+  /// ERROR_BUFFER_OVERFLOW. Any other code is a failure of the list (ERROR_NO_DATA: no
+  /// adapter). Default: ERROR_NO_DATA.
+  virtual PlatformResult<> GetAdaptersInfo(void* buffer, DWORD& size);
 
   /// Writes the system directory into buffer as a NUL-terminated text of at most
   /// size - 1 characters, cut to fit. Gives the length of the full text; 0 on failure,
@@ -100,22 +112,18 @@ class Platform {
   /// Default: DriveLetterRoot.
   virtual CString VolumeRootOf(const CString& directory);
 
-  /// Stores the serial number of the volume named by root in serial and gives
-  /// nonzero; gives 0 and leaves serial alone when the volume cannot be asked.
-  /// Default: 0.
-  virtual BOOL GetVolumeSerialNumber(const CString& root, DWORD& serial);
+  /// The serial number of the volume named by root; a failure when the volume cannot
+  /// be asked. Default: a failure without words.
+  virtual PlatformResult<DWORD> GetVolumeSerialNumber(const CString& root);
 
   /// Fills both sizes; cannot fail. Default: both 0.
   virtual void GlobalMemoryStatus(MEMORYSTATUS& status);
 
-  /// Fills the version fields of info; gives 0, leaving them as they were, on failure.
-  /// Default: 0.
-  virtual BOOL GetVersionEx(OSVERSIONINFOW& info);
-
-  /// Why the last call failed or found less than it looks for (no adapter list, no
-  /// volume serial, no operating-system name), in the system's words; empty when the
-  /// last call gave no reason. Each call replaces it.
-  virtual CString LastErrorText() { return {}; }
+  /// Fills the version fields of info and gives why the operating system's name
+  /// (szCSDVersion) was not found, in the system's words, empty where it was or where
+  /// the platform has none to find; a failure leaves info as it was. Default: a
+  /// failure without words.
+  virtual PlatformResult<CString> GetVersionEx(OSVERSIONINFOW& info);
 
   /// How the last GetAdaptersInfo call ordered the adapters, where the platform ranks
   /// them itself; nullopt where it lists them as the system gives them.

@@ -37,11 +37,13 @@ CString VendorName(const CpuidRegisters& r) {
   return name.empty() ? CString(u"no vendor name through CPUID") : CString(name);
 }
 
-CString AdapterFailure(Platform& platform, DWORD result) {
-  if (result == ERROR_NO_DATA) return u"no adapter with a hardware address";
+Failed<ProbeFailure> None(CString why) { return Fail(ProbeFailure{std::move(why)}); }
+
+CString AdapterFailure(const PlatformError& error) {
+  if (error.code == ERROR_NO_DATA) return u"no adapter with a hardware address";
   CString what;
-  what.Format(u"the adapter list cannot be read (error %u)", result);
-  return WithReason(what, platform.LastErrorText());
+  what.Format(u"the adapter list cannot be read (error %u)", error.code);
+  return WithReason(what, error.reason);
 }
 
 }  // namespace
@@ -50,20 +52,17 @@ CString WithReason(const CString& what, const CString& reason) {
   return reason.IsEmpty() ? what : what + u": " + reason;
 }
 
-bool GetCpuSerialText(CString& text, CString* why) {
-  text.Empty();
+ProbeResult<CString> ProbeCpuSerial() {
   Platform& platform = Platform::Current();
 
   const CpuidRegisters vendor = platform.Cpuid(0);
   if (vendor.ecx != 0x6C65746E || vendor.edx != 0x49656E69 || vendor.ebx != 0x756E6547) {  // "GenuineIntel"
-    if (why) *why = CString(u"this processor offers none (") + VendorName(vendor) + u")";
-    return false;
+    return None(CString(u"this processor offers none (") + VendorName(vendor) + u")");
   }
 
   const CpuidRegisters features = platform.Cpuid(1);
   if ((features.eax & 0x670) == 0 || (features.edx & 0x40000) == 0) {  // no processor serial number
-    if (why) *why = u"this processor offers none (GenuineIntel without the serial number feature)";
-    return false;
+    return None(u"this processor offers none (GenuineIntel without the serial number feature)");
   }
 
   const DWORD s = platform.Cpuid(1).eax;
@@ -74,55 +73,60 @@ bool GetCpuSerialText(CString& text, CString* why) {
   const auto a = static_cast<LONG>((s & 0xFF) | ((m & 0xFF) << 8) | ((l & 0xFFFF) << 16));
   const auto b = static_cast<LONG>(l >> 16);
   const LONG c = 0;
+  CString text;
   text.Format(u"%d-%d-%d", a, b, c);
+  return text;
+}
+
+bool GetCpuSerialText(CString& text) {
+  text.Empty();
+  ProbeResult<CString> serial = ProbeCpuSerial();
+  if (!serial) return false;
+  text = std::move(serial).value();
   return true;
 }
 
-int GetFirstAdapterAddress(BYTE (&address)[6], CString* why) {
-  std::fill(std::begin(address), std::end(address), BYTE{0});
+ProbeResult<std::array<BYTE, 6>> ProbeAdapterAddress() {
   Platform& platform = Platform::Current();
 
   DWORD size = kFirstAdapterBufferSize;
   auto buffer = AllocateAdapterBuffer(size);
-  DWORD result = platform.GetAdaptersInfo(buffer.get(), size);
-  if (result == ERROR_BUFFER_OVERFLOW) {
+  PlatformResult<> listed = platform.GetAdaptersInfo(buffer.get(), size);
+  if (!listed && listed.failure().code == ERROR_BUFFER_OVERFLOW) {
     buffer = AllocateAdapterBuffer(size);
-    result = platform.GetAdaptersInfo(buffer.get(), size);
+    listed = platform.GetAdaptersInfo(buffer.get(), size);
   }
-  if (result != ERROR_SUCCESS) {
-    if (why) *why = AdapterFailure(platform, result);
-    return 0;
-  }
+  if (!listed) return None(AdapterFailure(listed.failure()));
 
   IP_ADAPTER_INFO first;
   std::memcpy(&first, buffer.get(), sizeof first);
+  std::array<BYTE, 6> address{};
   for (UINT i = 0; i < first.AddressLength && i < 6; ++i) address[i] = first.Address[i];
+  return address;
+}
+
+int GetFirstAdapterAddress(BYTE (&address)[6]) {
+  std::fill(std::begin(address), std::end(address), BYTE{0});
+  const ProbeResult<std::array<BYTE, 6>> found = ProbeAdapterAddress();
+  if (!found) return 0;
+  std::copy(found->begin(), found->end(), address);
   return 1;
 }
 
-bool GetVolumeSerialText(CString& text, CString* why) {
-  text.Empty();
+ProbeResult<CString> ProbeVolumeSerial() {
   Platform& platform = Platform::Current();
 
   char16_t directory[kSystemDirectoryChars] = {};
   platform.GetSystemDirectory(directory, kSystemDirectoryChars);
   directory[kSystemDirectoryChars - 1] = 0;  // a platform that filled it all still leaves a text
   const CString d(directory);
-  if (d.GetLength() < 2) {
-    if (why) *why = u"the system directory is unknown";
-    return false;
-  }
+  if (d.GetLength() < 2) return None(u"the system directory is unknown");
 
   const CString root = platform.VolumeRootOf(d);
-  DWORD serial = 0;
-  if (!platform.GetVolumeSerialNumber(root, serial)) {
-    if (why) *why = WithReason(CString(u"the volume of ") + root + u" cannot be asked", platform.LastErrorText());
-    return false;
-  }
-  if (serial == 0) {
-    if (why) *why = CString(u"the volume of ") + root + u" has no serial number (0)";
-    return false;
-  }
-  text.Format(u"%d", serial);
-  return true;
+  const PlatformResult<DWORD> serial = platform.GetVolumeSerialNumber(root);
+  if (!serial) return None(WithReason(CString(u"the volume of ") + root + u" cannot be asked", serial.failure().reason));
+  if (*serial == 0) return None(CString(u"the volume of ") + root + u" has no serial number (0)");
+  CString text;
+  text.Format(u"%d", *serial);
+  return text;
 }

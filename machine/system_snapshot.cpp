@@ -18,7 +18,8 @@ void TakeSystemSnapshot(SystemSnapshot& snapshot) {
   OSVERSIONINFOW version;
   std::memset(&version, 0, sizeof version);
   version.dwOSVersionInfoSize = sizeof version;
-  platform.GetVersionEx(version);
+  // Its result is not looked at: a failure leaves the structure as prepared.
+  (void)platform.GetVersionEx(version);
   bool known = true;
   switch (version.dwPlatformId) {
     case VER_PLATFORM_WIN32_WINDOWS:

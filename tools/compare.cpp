@@ -220,19 +220,18 @@ void WriteComparisonJson(std::ostream& out, const Comparison& comparison, const 
 
 namespace {
 
-bool ReadRecord(const RecordReader& read, const std::string& path, MachineTag& tag, std::string& reason) {
+RequestResult ReadRecord(const RecordReader& read, const std::string& path, MachineTag& tag) {
   const std::string name = RequestName(path);
   try {
-    return read(path, tag, reason);
+    return read(path, tag);
   } catch (const CException& e) {
     CString msg;
-    reason = name + ": " + (e.GetErrorMessage(msg) ? msg.ToUtf8() : std::string("unknown error"));
+    return Fail(RequestFailure{name + ": " + (e.GetErrorMessage(msg) ? msg.ToUtf8() : std::string("unknown error"))});
   } catch (const std::bad_alloc&) {
-    reason = name + ": out of memory";
+    return Fail(RequestFailure{name + ": out of memory"});
   } catch (const std::exception& e) {
-    reason = name + ": " + e.what();
+    return Fail(RequestFailure{name + ": " + e.what()});
   }
-  return false;
 }
 
 }  // namespace
@@ -243,8 +242,9 @@ int RunCompare(const RecordReader& read, const std::string& oldPath, const std::
   MachineTag newTag;
   bool ok = true;
   for (const auto& [path, tag] : {std::pair<const std::string&, MachineTag&>(oldPath, oldTag), {newPath, newTag}}) {
-    std::string reason;
-    if (ReadRecord(read, path, tag, reason)) continue;
+    const RequestResult record = ReadRecord(read, path, tag);
+    if (record) continue;
+    const std::string& reason = record.failure().reason;
     ok = false;
     SayError(err, reason);
     if (json) out << ErrorJson(path, reason) << '\n';

@@ -9,6 +9,7 @@
 
 #include "classlib/cstring.h"
 #include "machine/machine_tag.h"
+#include "tools/request_file.h"
 
 /// One machine item of two records.
 struct ComparedItem {
@@ -66,8 +67,8 @@ void WriteComparisonJson(std::ostream& out, const Comparison& comparison, const 
                          const MachineTag& newTag, const std::string& oldFile, const std::string& newFile);
 
 /// Reads the request at path ("-" standard input) into tag, as the reader reads each
-/// FILE; false with the reader's reason for that file.
-using RecordReader = std::function<bool(const std::string& path, MachineTag& tag, std::string& reason)>;
+/// FILE; a failure with the reader's reason for that file.
+using RecordReader = std::function<RequestResult(const std::string& path, MachineTag& tag)>;
 
 /// talvenor-read --compare OLD NEW [--json]: reads both with read, prints the
 /// comparison and gives VerdictStatus; a file that cannot be read (also one whose read

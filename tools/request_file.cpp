@@ -11,34 +11,31 @@ std::string TooLargeRequestReason(const std::string& name) {
          " MiB, the most a request file may hold";
 }
 
-bool ReadRequestFile(const std::string& path, CMemFile& file, std::string& reason) {
+RequestResult ReadRequestFile(const std::string& path, CMemFile& file) {
   const std::string name = RequestName(path);
-  SmallFileOutcome outcome;
-  if (path == "-") {
-    // Standard input is whatever the caller connected, except a terminal, which would
-    // be read until someone types the end; it is not ours to close.
-    const FileHandle in = StandardInputFile();
-    if (in == kNoFile) {
-      reason = name + " cannot be opened: there is none";
-      return false;
-    }
-    if (ReadOpenSmallFile(in, kMaxRequestBytes, SmallFileKind::anyButTerminal, file, outcome)) return true;
-  } else if (ReadSmallFile(DecodeFileName(path).str(), kMaxRequestBytes, SmallFileKind::fileOrPipe, file, outcome)) {
-    return true;
-  }
+  // Standard input is whatever the caller connected, except a terminal, which would
+  // be read until someone types the end; it is not ours to close.
+  const bool standardInput = path == "-";
+  const FileHandle in = standardInput ? StandardInputFile() : kNoFile;
+  if (standardInput && in == kNoFile) return Fail(RequestFailure{name + " cannot be opened: there is none"});
+  const SmallFileRead read =
+      standardInput ? ReadOpenSmallFile(in, kMaxRequestBytes, SmallFileKind::anyButTerminal, file)
+                    : ReadSmallFile(DecodeFileName(path).str(), kMaxRequestBytes, SmallFileKind::fileOrPipe, file);
+  if (read) return {};
+  const SmallFileFailure& outcome = read.failure();
+  std::string reason;
   // Every outcome by name: a new one must be given its words here.
   switch (outcome.what) {
-    case SmallFileOutcome::folder: reason = name + " is a folder, not a request file"; break;
-    case SmallFileOutcome::terminal: reason = name + " is a terminal, not a request file"; break;
-    case SmallFileOutcome::tooLarge: reason = TooLargeRequestReason(name); break;
-    case SmallFileOutcome::missing:
-    case SmallFileOutcome::cannotOpen: reason = name + " cannot be opened: " + FileErrorText(outcome.error); break;
-    case SmallFileOutcome::cannotAsk:
-    case SmallFileOutcome::cannotRead: reason = name + " cannot be read: " + FileErrorText(outcome.error); break;
-    case SmallFileOutcome::outOfMemory: reason = name + " cannot be read: it is too large to hold in memory"; break;
-    case SmallFileOutcome::whole:  // not a failure; never reached
-    case SmallFileOutcome::notRegular:
-    case SmallFileOutcome::device: reason = name + " is a device, not a request file"; break;
+    case SmallFileFailure::folder: reason = name + " is a folder, not a request file"; break;
+    case SmallFileFailure::terminal: reason = name + " is a terminal, not a request file"; break;
+    case SmallFileFailure::tooLarge: reason = TooLargeRequestReason(name); break;
+    case SmallFileFailure::missing:
+    case SmallFileFailure::cannotOpen: reason = name + " cannot be opened: " + FileErrorText(outcome.error); break;
+    case SmallFileFailure::cannotAsk:
+    case SmallFileFailure::cannotRead: reason = name + " cannot be read: " + FileErrorText(outcome.error); break;
+    case SmallFileFailure::outOfMemory: reason = name + " cannot be read: it is too large to hold in memory"; break;
+    case SmallFileFailure::notRegular:
+    case SmallFileFailure::device: reason = name + " is a device, not a request file"; break;
   }
-  return false;
+  return Fail(RequestFailure{std::move(reason)});
 }

@@ -39,26 +39,27 @@ std::string ExceptionText(const CException& e) {
   return e.GetErrorMessage(msg) ? EncodeFileName(msg.str()) : std::string("unknown error");
 }
 
+// The request key setting's failure, in the same form as an exception's text.
+std::string KeyFailureText(const RequestKeyFailure& failure) {
+  return EncodeFileName(CString::FromUtf8(failure.message).str());
+}
+
 }  // namespace
 
-bool LoadRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag, const std::string& path,
-                 std::string& reason) {
+RequestResult LoadRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag, const std::string& path) {
   ULONGLONG left = 0;
   try {
     left = DecodeRequest(bytes, cipher, tag);
   } catch (const CArchiveException& e) {
-    reason = EncodeFileName(CArchiveException::CauseMessage(e.m_cause, DecodeFileName(path)).str());
-    return false;
+    return Fail(RequestFailure{EncodeFileName(CArchiveException::CauseMessage(e.m_cause, DecodeFileName(path)).str())});
   } catch (const CException& e) {
-    reason = path + " cannot be loaded: " + ExceptionText(e);
-    return false;
+    return Fail(RequestFailure{path + " cannot be loaded: " + ExceptionText(e)});
   }
   if (left != 0) {
-    reason = path + ": " + std::to_string(left) + (left == 1 ? " byte" : " bytes") +
-             " left over after the request; not a request made with this key?";
-    return false;
+    return Fail(RequestFailure{path + ": " + std::to_string(left) + (left == 1 ? " byte" : " bytes") +
+                               " left over after the request; not a request made with this key?"});
   }
-  return true;
+  return {};
 }
 
 namespace {
@@ -71,10 +72,10 @@ void SayError(std::ostream& err, const std::string& text) {
   err.flush();
 }
 
-// Writes the record and flushes it. Gives false with reason when out failed.
-bool PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool first, std::ostream& out,
-                 std::string& reason, const std::vector<MissingItem>* missing = nullptr,
-                 const AdapterChoice* adapter = nullptr, const std::vector<DoubtfulItem>* doubtful = nullptr) {
+// Writes the record and flushes it; fails with the reason when out failed.
+RequestResult PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool first, std::ostream& out,
+                          const std::vector<MissingItem>* missing = nullptr, const AdapterChoice* adapter = nullptr,
+                          const std::vector<DoubtfulItem>* doubtful = nullptr) {
   errno = 0;
   if (json) {
     WriteRecordJson(out, tag, file, missing, adapter, doubtful);
@@ -84,9 +85,8 @@ bool PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool
     WriteRecordListing(out, tag, file, missing, adapter, doubtful);
   }
   out.flush();
-  if (out) return true;
-  reason = WriteErrorReason();
-  return false;
+  if (out) return {};
+  return Fail(RequestFailure{WriteErrorReason()});
 }
 
 // The heap a request may take beyond the file held in memory: with the reader's own
@@ -110,11 +110,13 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
     try {
       CMemFile file(1024);
       MachineTag tag;
-      ok = ReadRequestFile(path, file, reason);
-      if (ok) {
+      RequestResult step = ReadRequestFile(path, file);
+      if (step) {
         LimitHeapGrowth(HeapAllowance(file.GetLength()));
-        ok = LoadRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, name, reason);
+        step = LoadRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, name);
       }
+      ok = step.ok();
+      if (!ok) reason = step.failure().reason;
       if (ok) {
         const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);
         anyDoubtful = anyDoubtful || !doubtful.empty();
@@ -122,7 +124,9 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
           for (const DoubtfulItem& item : doubtful) SayError(err, name + ": doubtful " + item.item + ": " + item.reason);
         } else {
           printing = true;
-          ok = PrintRecord(tag, &path, json, first, out, reason, nullptr, nullptr, &doubtful);
+          const RequestResult printed = PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful);
+          ok = printed.ok();
+          if (!ok) reason = printed.failure().reason;
           writeError = !ok;
           first = false;
         }
@@ -167,7 +171,9 @@ int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
     // Asked before ExplainMissingItems, which may ask for the adapter list again.
     const std::optional<AdapterChoice> adapter = Platform::Current().LastAdapterChoice();
     const std::vector<MissingItem> missing = ExplainMissingItems(tag);
-    if (PrintRecord(tag, nullptr, json, true, out, reason, &missing, adapter ? &*adapter : nullptr)) return 0;
+    const RequestResult printed = PrintRecord(tag, nullptr, json, true, out, &missing, adapter ? &*adapter : nullptr);
+    if (printed) return 0;
+    reason = printed.failure().reason;
   } catch (const CException& e) {
     reason = "this machine cannot be described: " + ExceptionText(e);
   } catch (const std::bad_alloc&) {
@@ -227,19 +233,17 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
 
   if (machine) return DescribeMachine(json, out, err);
 
-  std::optional<RequestKey> key;
-  try {
-    key = RequestKey::Load(*keyOption ? PathFromProgramText(keyFile) : DefaultRequestKeyPath());
-  } catch (const CException& e) {
-    SayError(err, ExceptionText(e));
+  const RequestKeyResult<RequestKey> key = *keyOption ? RequestKey::Load(PathFromProgramText(keyFile)) : RequestKey::Load();
+  if (!key) {
+    SayError(err, KeyFailureText(key.failure()));
     return 2;
   }
   ArchiveCryptic cipher(*key);
   if (!compare.empty()) {
-    auto read = [&](const std::string& path, MachineTag& tag, std::string& reason) {
+    auto read = [&](const std::string& path, MachineTag& tag) -> RequestResult {
       CMemFile file(1024);
-      return ReadRequestFile(path, file, reason) &&
-             LoadRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, RequestName(path), reason);
+      if (RequestResult fileRead = ReadRequestFile(path, file); !fileRead) return fileRead;
+      return LoadRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, RequestName(path));
     };
     return RunCompare(read, compare[0], compare[1], json, out, err);
   }

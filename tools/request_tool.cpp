@@ -52,6 +52,11 @@ std::string ExceptionText(const CException& e) {
   return e.GetErrorMessage(msg) ? EncodeFileName(msg.str()) : std::string("unknown error");
 }
 
+// The request key setting's failure, in the same form as an exception's text.
+std::string KeyFailureText(const RequestKeyFailure& failure) {
+  return EncodeFileName(CString::FromUtf8(failure.message).str());
+}
+
 // The writer's own message box ("Could not open file.") becomes a line on err while
 // a request is written.
 class MessagesTo {
@@ -89,16 +94,16 @@ struct Request {
 void WriteToStandardOutput(const std::vector<BYTE>& bytes) {
   FileSystem& calls = FileSystem::Current();
   const FileHandle out = StandardOutputFile();
-  int error = 0;
   if (out == kNoFile) throw CFileException(CFileException::genericException, 0, CString(u"standard output"));
   for (std::size_t done = 0; done < bytes.size();) {
-    std::uint32_t wrote = 0;
     const auto count = static_cast<std::uint32_t>(bytes.size() - done);
-    if (!calls.Write(out, bytes.data() + done, count, wrote, error)) {
+    const Result<std::uint32_t> wrote = calls.Write(out, bytes.data() + done, count);
+    if (!wrote) {
+      const int error = wrote.failure().code;
       throw CFileException(FileErrorCause(error), error, CString(u"standard output"));
     }
-    if (wrote == 0) throw CFileException(CFileException::diskFull, 0, CString(u"standard output"));
-    done += wrote;
+    if (*wrote == 0) throw CFileException(CFileException::diskFull, 0, CString(u"standard output"));
+    done += *wrote;
   }
 }
 
@@ -108,12 +113,11 @@ int WriteRequest(const Request& request, std::ostream& out, std::ostream& err) {
     Say(err, CString(kRequiredDataMissing).ToUtf8());
     return 2;
   }
-  std::optional<RequestKey> key;
-  try {
-    key = RequestKey::Load(request.keyFile ? std::filesystem::path(CString::FromUtf8(*request.keyFile).str())
-                                           : DefaultRequestKeyPath());
-  } catch (const CException& e) {
-    Say(err, ExceptionText(e));
+  const RequestKeyResult<RequestKey> key =
+      request.keyFile ? RequestKey::Load(std::filesystem::path(CString::FromUtf8(*request.keyFile).str()))
+                      : RequestKey::Load();
+  if (!key) {
+    Say(err, KeyFailureText(key.failure()));
     return 2;
   }
 
@@ -162,10 +166,10 @@ int WriteRequest(const Request& request, std::ostream& out, std::ostream& err) {
 
 // True when standard output is a terminal, which a request's bytes would garble.
 bool StandardOutputIsTerminal() {
-  FileKind kind{};
-  int error = 0;
   const FileHandle out = StandardOutputFile();
-  return out != kNoFile && FileSystem::Current().Kind(out, kind, error) && kind == FileKind::terminal;
+  if (out == kNoFile) return false;
+  const Result<FileKind> kind = FileSystem::Current().Kind(out);
+  return kind && *kind == FileKind::terminal;
 }
 
 }  // namespace

@@ -83,10 +83,10 @@ FileKind KindOf(const struct stat& st, int fd) {
   return FileKind::device;
 }
 
-bool Failed(int& error) {
-  error = errno;
-  return false;
-}
+// The failure of the call that has just set errno.
+Failed<SystemError> Errno() { return Fail(SystemError{errno}); }
+
+Failed<SystemError> Error(int code, int cause = 0) { return Fail(SystemError{code, cause}); }
 
 // Longest chain of symbolic links followed, as the system itself allows.
 constexpr int kMaxLinks = 40;
@@ -311,16 +311,16 @@ bool CopyAttributes(FileOps& ops, const std::string& path, int fd) {
 
 // Opens the checked target where it lies: O_NOFOLLOW, and only the very file that was
 // checked (device and inode), emptied only once that is known.
-bool OpenInPlace(FileOps& ops, const Walked& walked, FileReplacement& replacement, int& error) {
+Result<FileReplacement> OpenInPlace(FileOps& ops, const Walked& walked, FileReplacement replacement) {
   Descriptor fd(ops, ops.Openat(walked.folder.get(), walked.name.c_str(),
                                 O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
-  if (fd.get() < 0) return Failed(error);
+  if (fd.get() < 0) return Errno();
   struct stat opened {};
-  if (ops.Fstat(fd.get(), &opened) != 0) return Failed(error);
-  if (!S_ISREG(opened.st_mode) || !SameFile(opened, walked.st)) return error = kChangedMeanwhile, false;
-  if (ops.Ftruncate(fd.get(), 0) != 0) return Failed(error);
+  if (ops.Fstat(fd.get(), &opened) != 0) return Errno();
+  if (!S_ISREG(opened.st_mode) || !SameFile(opened, walked.st)) return Error(kChangedMeanwhile);
+  if (ops.Ftruncate(fd.get(), 0) != 0) return Errno();
   replacement.file = fd.Release();
-  return true;
+  return replacement;
 }
 
 // Why an existing target may not be written, where the system's error number alone
@@ -374,13 +374,13 @@ void RemoveStaleTemporaries(FileOps& ops, int folder, const std::string& folderP
 }
 
 // Makes a new name in folder durable; the file is complete whether or not this works.
-bool Synced(FileOps& ops, int folder) {
+Result<void> Synced(FileOps& ops, int folder) {
   const int dir = ops.Openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dir >= 0) {
     ops.Fsync(dir);
     ops.Close(dir);
   }
-  return true;
+  return {};
 }
 
 std::string TemporaryName(std::random_device& random) {
@@ -391,109 +391,110 @@ std::string TemporaryName(std::random_device& random) {
 
 // A FIFO opened without waiting: waits at most ms for its writer's first bytes (or
 // its end), then reads as usual. Anything else is left as opened.
-bool WaitForWriter(int fd, std::uint32_t ms, int& error) {
+Result<void> WaitForWriter(int fd, std::uint32_t ms) {
   struct stat st {};
-  if (FileOps::Current().Fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return true;
+  if (FileOps::Current().Fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return {};
   pollfd ready{fd, POLLIN, 0};
   int n;
   while ((n = ::poll(&ready, 1, static_cast<int>(ms))) < 0 && errno == EINTR) {
   }
-  if (n == 0) return error = kNoWriter, false;
-  if (n < 0) return Failed(error);
+  if (n == 0) return Error(kNoWriter);
+  if (n < 0) return Errno();
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Failed(error);
-  return true;
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Errno();
+  return {};
 }
 
 }  // namespace
 
-bool FileSystem::Open(const std::u16string& path, const FileOpenMode& mode, FileHandle& file, int& error) {
+Result<FileHandle> FileSystem::Open(const std::u16string& path, const FileOpenMode& mode) {
   int flags = mode.read && mode.write ? O_RDWR : mode.write ? O_WRONLY : O_RDONLY;
   if (mode.create) flags |= O_CREAT | (mode.truncate ? O_TRUNC : 0);
   if (!mode.inheritable) flags |= O_CLOEXEC;
   if (mode.noWait) flags |= O_NONBLOCK;
   if (mode.noTerminal) flags |= O_NOCTTY;
   const int fd = FileOps::Current().Open(Native(path).c_str(), flags, 0666);
-  if (fd < 0) return Failed(error);
-  if (mode.noWait && mode.pipeWaitMs > 0 && !WaitForWriter(fd, mode.pipeWaitMs, error)) {
-    FileOps::Current().Close(fd);
-    return false;
+  if (fd < 0) return Errno();
+  if (mode.noWait && mode.pipeWaitMs > 0) {
+    const Result<void> waited = WaitForWriter(fd, mode.pipeWaitMs);
+    if (!waited) {
+      FileOps::Current().Close(fd);
+      return Fail(waited.failure());
+    }
   }
-  file = fd;
-  return true;
+  return FileHandle{fd};
 }
 
-bool FileSystem::Read(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& done, int& error) {
+Result<std::uint32_t> FileSystem::Read(FileHandle file, void* buffer, std::uint32_t count) {
   for (;;) {
     const ssize_t n = FileOps::Current().Read(Fd(file), buffer, count);
-    if (n >= 0) {
-      done = static_cast<std::uint32_t>(n);
-      return true;
-    }
-    if (errno != EINTR) return Failed(error);
+    if (n >= 0) return static_cast<std::uint32_t>(n);
+    if (errno != EINTR) return Errno();
   }
 }
 
-bool FileSystem::Write(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t& done, int& error) {
+Result<std::uint32_t> FileSystem::Write(FileHandle file, const void* buffer, std::uint32_t count) {
   const auto* in = static_cast<const char*>(buffer);
-  done = 0;
+  std::uint32_t done = 0;
   while (done < count) {
     const ssize_t n = FileOps::Current().Write(Fd(file), in + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Failed(error);
+      return Errno();
     }
     if (n == 0) break;
     done += static_cast<std::uint32_t>(n);
   }
-  return true;
+  return done;
 }
 
-bool FileSystem::Seek(FileHandle file, std::int64_t offset, FileOrigin origin, std::uint64_t& position, int& error) {
+Result<std::uint64_t> FileSystem::Seek(FileHandle file, std::int64_t offset, FileOrigin origin) {
   const int whence = origin == FileOrigin::begin ? SEEK_SET : origin == FileOrigin::current ? SEEK_CUR : SEEK_END;
   const off_t pos = FileOps::Current().Seek(Fd(file), static_cast<off_t>(offset), whence);
-  if (pos < 0) return Failed(error);
-  position = static_cast<std::uint64_t>(pos);
-  return true;
+  if (pos < 0) return Errno();
+  return static_cast<std::uint64_t>(pos);
 }
 
-bool FileSystem::Length(FileHandle file, std::uint64_t& size, int& error) {
+Result<std::uint64_t> FileSystem::Length(FileHandle file) {
   struct stat st {};
   // Whatever fstat says, a descriptor whose size cannot be had is no usable file.
-  if (FileOps::Current().Fstat(Fd(file), &st) != 0) return error = EBADF, false;
-  size = static_cast<std::uint64_t>(st.st_size);
-  return true;
+  if (FileOps::Current().Fstat(Fd(file), &st) != 0) return Error(EBADF);
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
-bool FileSystem::Kind(FileHandle file, FileKind& kind, int& error) {
+Result<FileKind> FileSystem::Kind(FileHandle file) {
   struct stat st {};
-  if (FileOps::Current().Fstat(Fd(file), &st) != 0) return Failed(error);
-  kind = KindOf(st, Fd(file));
-  return true;
+  if (FileOps::Current().Fstat(Fd(file), &st) != 0) return Errno();
+  return KindOf(st, Fd(file));
 }
 
-bool FileSystem::PathKind(const std::u16string& path, FileKind& kind, int& error) {
+Result<FileKind> FileSystem::PathKind(const std::u16string& path) {
   struct stat st {};
-  if (FileOps::Current().Stat(Native(path).c_str(), &st) != 0) return Failed(error);
+  if (FileOps::Current().Stat(Native(path).c_str(), &st) != 0) return Errno();
   // A terminal is told from other devices only once it is open.
-  kind = KindOf(st, -1);
-  return true;
+  return KindOf(st, -1);
 }
 
-bool FileSystem::Flush(FileHandle file, int& error) { return FileOps::Current().Fsync(Fd(file)) == 0 || Failed(error); }
+Result<void> FileSystem::Flush(FileHandle file) {
+  if (FileOps::Current().Fsync(Fd(file)) != 0) return Errno();
+  return {};
+}
 
-bool FileSystem::Close(FileHandle file, int& error) { return FileOps::Current().Close(Fd(file)) == 0 || Failed(error); }
+Result<void> FileSystem::Close(FileHandle file) {
+  if (FileOps::Current().Close(Fd(file)) != 0) return Errno();
+  return {};
+}
 
-bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& replacement, int& error) {
+Result<FileReplacement> FileSystem::CreateTemporary(const std::u16string& target) {
   FileOps& ops = FileOps::Current();
   // A link stays a link: the file replaced is the one it leads to, in that file's folder.
   Walked walked(ops);
   if (!WalkPath(ops, Native(target), walked)) {
-    error = errno;
-    if (error == EISDIR) replacement.cause = CFileException::badPath;
-    return false;
+    const int error = errno;
+    return Error(error, error == EISDIR ? CFileException::badPath : 0);
   }
   const std::string real = walked.folderPath + walked.name;
+  FileReplacement replacement;
   replacement.target = real;
   // An existing target must be a file that this user may write: the rename would
   // otherwise replace a file that a plain open would have refused.
@@ -501,18 +502,18 @@ bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& 
   const struct stat& old = walked.st;
   bool inPlace = false;
   if (exists) {
-    if (S_ISDIR(old.st_mode)) return error = EISDIR, false;
-    if (!S_ISREG(old.st_mode)) return error = WhyNotWritable(ops, walked), false;
+    if (S_ISDIR(old.st_mode)) return Error(EISDIR);
+    if (!S_ISREG(old.st_mode)) return Error(WhyNotWritable(ops, walked));
     if (ops.Access(real.c_str(), W_OK) != 0) {
       const int why = errno;
       const int more = why == EPERM || why == EACCES ? WhyNotWritable(ops, walked) : 0;
-      return error = more ? more : why, false;
+      return Error(more ? more : why);
     }
     // A new file would leave the other names of this one with the old contents, and
     // a folder that keeps every name would keep a temporary one too.
     inPlace = old.st_nlink > 1 || FolderKeepsNames(ops, walked.folder.get());
   }
-  if (inPlace) return OpenInPlace(ops, walked, replacement, error);
+  if (inPlace) return OpenInPlace(ops, walked, std::move(replacement));
   // Private until it has the old file's mode; a new target takes the umask.
   const mode_t mode = exists ? 0600 : 0666;
   // An unnamed file where the file system offers one: a run killed meanwhile leaves
@@ -533,15 +534,15 @@ bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& 
     }
   } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
     const int why = errno;
-    if (exists && (why == EACCES || why == EPERM)) return OpenInPlace(ops, walked, replacement, error);
-    return error = why, false;
+    if (exists && (why == EACCES || why == EPERM)) return OpenInPlace(ops, walked, std::move(replacement));
+    return Error(why);
   }
   if (fd.get() < 0) {
     // A file system without unnamed files: a named one, after the stale ones of ours
     // are gone. A folder that keeps every name gets none.
     if (FolderKeepsNames(ops, walked.folder.get())) {
-      if (exists) return OpenInPlace(ops, walked, replacement, error);
-      return error = EPERM, false;
+      if (exists) return OpenInPlace(ops, walked, std::move(replacement));
+      return Error(EPERM);
     }
     RemoveStaleTemporaries(ops, walked.folder.get(), walked.folderPath);
     for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
@@ -552,11 +553,11 @@ bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& 
       if (fd.get() < 0 && errno != EEXIST) {
         // A folder that takes no new files still lets an existing writable file be
         // written where it lies.
-        if (exists && (errno == EACCES || errno == EPERM)) return OpenInPlace(ops, walked, replacement, error);
-        return Failed(error);
+        if (exists && (errno == EACCES || errno == EPERM)) return OpenInPlace(ops, walked, std::move(replacement));
+        return Errno();
       }
     }
-    if (fd.get() < 0) return error = EEXIST, false;
+    if (fd.get() < 0) return Error(EEXIST);
   }
   const auto drop = [&]() {
     fd.Reset();
@@ -577,18 +578,18 @@ bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& 
     // The mode after the owner, which a change of owner may have cut.
     if (!same || ops.Fchmod(fd.get(), old.st_mode & 07777) != 0 || !CopyAttributes(ops, real, fd.get())) {
       drop();
-      return OpenInPlace(ops, walked, replacement, error);
+      return OpenInPlace(ops, walked, std::move(replacement));
     }
   }
   replacement.file = fd.Release();
   replacement.unnamed = unnamed.Release();
   replacement.temporary = std::move(temp);
   replacement.folder = walked.folder.Release();
-  return true;
+  return replacement;
 }
 
-bool FileSystem::Commit(const FileReplacement& replacement, int& error) {
-  if (replacement.temporary.empty()) return true;
+Result<void> FileSystem::Commit(const FileReplacement& replacement) {
+  if (replacement.temporary.empty()) return {};
   FileOps& ops = FileOps::Current();
   const int folder = static_cast<int>(replacement.folder);
   const std::string name = replacement.target.substr(replacement.target.rfind('/') + 1);
@@ -599,18 +600,19 @@ bool FileSystem::Commit(const FileReplacement& replacement, int& error) {
     // temporary one), else under a temporary name that the rename takes away.
     const std::string self = "/proc/self/fd/" + std::to_string(replacement.unnamed);
     if (ops.Linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return Synced(ops, folder);
-    if (errno != EEXIST) return Failed(error);
-    if (FolderKeepsNames(ops, folder)) return error = EEXIST, false;
-    if (ops.Linkat(AT_FDCWD, self.c_str(), folder, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) return Failed(error);
+    if (errno != EEXIST) return Errno();
+    if (FolderKeepsNames(ops, folder)) return Error(EEXIST);
+    if (ops.Linkat(AT_FDCWD, self.c_str(), folder, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) return Errno();
   }
   if (ops.Renameat(folder, temp.c_str(), folder, name.c_str()) != 0) {
-    error = errno;
+    const int error = errno;
     ops.Unlinkat(folder, temp.c_str(), 0);
-    return false;
+    return Error(error);
   }
   return Synced(ops, folder);
 }
 
-bool FileSystem::Remove(const std::string& path, int& error) {
-  return FileOps::Current().Unlink(path.c_str()) == 0 || Failed(error);
+Result<void> FileSystem::Remove(const std::string& path) {
+  if (FileOps::Current().Unlink(path.c_str()) != 0) return Errno();
+  return {};
 }

@@ -78,10 +78,7 @@ namespace {
 // The seam's handle holds the 32-bit value the Win32 half names a file by.
 int Handle(FileHandle file) { return static_cast<int>(file); }
 
-bool Failed(std::uint32_t code, int& error) {
-  error = static_cast<int>(code);
-  return false;
-}
+Failed<SystemError> Error(std::uint32_t code, int cause = 0) { return Fail(SystemError{static_cast<int>(code), cause}); }
 
 // A replacement's names are UTF-16, kept in the seam's byte strings unit by unit.
 std::string PackUnits(const std::u16string& units) {
@@ -97,7 +94,7 @@ std::u16string UnpackUnits(const std::string& bytes) {
 
 }  // namespace
 
-bool FileSystem::Open(const std::u16string& path, const FileOpenMode& mode, FileHandle& file, int& error) {
+Result<FileHandle> FileSystem::Open(const std::u16string& path, const FileOpenMode& mode) {
   const std::uint32_t access = (mode.read ? win32::kGenericRead : 0) | (mode.write ? win32::kGenericWrite : 0);
   const std::uint32_t share = ((mode.share & kShareRead) ? win32::kShareRead : 0) |
                               ((mode.share & kShareWrite) ? win32::kShareWrite : 0);
@@ -105,63 +102,66 @@ bool FileSystem::Open(const std::u16string& path, const FileOpenMode& mode, File
   if (mode.create) disposition = mode.truncate ? win32::kCreateAlways : win32::kOpenAlways;
   std::uint32_t err = 0;
   const int opened = win32::CreateFile(path, access, share, disposition, mode.inheritable, err);
-  if (opened == -1) return Failed(err, error);
-  file = opened;
-  return true;
+  if (opened == -1) return Error(err);
+  return FileHandle{opened};
 }
 
-bool FileSystem::Read(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& done, int& error) {
+Result<std::uint32_t> FileSystem::Read(FileHandle file, void* buffer, std::uint32_t count) {
+  std::uint32_t done = 0;
   std::uint32_t err = 0;
-  return win32::ReadFile(Handle(file), buffer, count, done, err) || Failed(err, error);
+  if (!win32::ReadFile(Handle(file), buffer, count, done, err)) return Error(err);
+  return done;
 }
 
-bool FileSystem::Write(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t& done, int& error) {
+Result<std::uint32_t> FileSystem::Write(FileHandle file, const void* buffer, std::uint32_t count) {
   // A write to a disk file that completes short has run out of room.
+  std::uint32_t done = 0;
   std::uint32_t err = 0;
-  return win32::WriteFile(Handle(file), buffer, count, done, err) || Failed(err, error);
+  if (!win32::WriteFile(Handle(file), buffer, count, done, err)) return Error(err);
+  return done;
 }
 
-bool FileSystem::Seek(FileHandle file, std::int64_t offset, FileOrigin origin, std::uint64_t& position, int& error) {
+Result<std::uint64_t> FileSystem::Seek(FileHandle file, std::int64_t offset, FileOrigin origin) {
   const std::uint32_t from = origin == FileOrigin::begin     ? win32::kFileBegin
                              : origin == FileOrigin::current ? win32::kFileCurrent
                                                              : win32::kFileEnd;
+  std::uint64_t position = 0;
   std::uint32_t err = 0;
-  return win32::SetFilePointer(Handle(file), offset, from, position, err) || Failed(err, error);
+  if (!win32::SetFilePointer(Handle(file), offset, from, position, err)) return Error(err);
+  return position;
 }
 
-bool FileSystem::Length(FileHandle file, std::uint64_t& size, int& error) {
+Result<std::uint64_t> FileSystem::Length(FileHandle file) {
+  std::uint64_t size = 0;
   std::uint32_t err = 0;
-  return win32::GetFileSize(Handle(file), size, err) || Failed(err, error);
+  if (!win32::GetFileSize(Handle(file), size, err)) return Error(err);
+  return size;
 }
 
-bool FileSystem::Kind(FileHandle file, FileKind& kind, int&) {
+Result<FileKind> FileSystem::Kind(FileHandle file) {
   const int handle = Handle(file);
-  if (win32::IsDiskFile(handle)) {
-    kind = FileKind::regular;
-  } else if (win32::IsPipe(handle)) {
-    kind = FileKind::pipe;
-  } else {
-    kind = win32::IsConsole(handle) ? FileKind::terminal : FileKind::device;
-  }
-  return true;
+  if (win32::IsDiskFile(handle)) return FileKind::regular;
+  if (win32::IsPipe(handle)) return FileKind::pipe;
+  return win32::IsConsole(handle) ? FileKind::terminal : FileKind::device;
 }
 
-bool FileSystem::PathKind(const std::u16string& path, FileKind& kind, int& error) {
+Result<FileKind> FileSystem::PathKind(const std::u16string& path) {
   std::uint32_t err = 0;
   const win32::PathKind found = win32::QueryPath(path, err);
-  if (!found.exists) return Failed(err, error);
-  kind = found.folder ? FileKind::folder : FileKind::unknown;
-  return true;
+  if (!found.exists) return Error(err);
+  return found.folder ? FileKind::folder : FileKind::unknown;
 }
 
-bool FileSystem::Flush(FileHandle file, int& error) {
+Result<void> FileSystem::Flush(FileHandle file) {
   std::uint32_t err = 0;
-  return win32::FlushFileBuffers(Handle(file), err) || Failed(err, error);
+  if (!win32::FlushFileBuffers(Handle(file), err)) return Error(err);
+  return {};
 }
 
-bool FileSystem::Close(FileHandle file, int& error) {
+Result<void> FileSystem::Close(FileHandle file) {
   std::uint32_t err = 0;
-  return win32::CloseHandle(Handle(file), err) || Failed(err, error);
+  if (!win32::CloseHandle(Handle(file), err)) return Error(err);
+  return {};
 }
 
 namespace {
@@ -186,13 +186,12 @@ bool NobodyElseHolds(const std::u16string& target, std::uint32_t& err) {
 
 }  // namespace
 
-bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& replacement, int& error) {
+Result<FileReplacement> FileSystem::CreateTemporary(const std::u16string& target) {
   const auto separator = IsVerbatim(target) ? target.find_last_of(u'\\') : target.find_last_of(u"\\/");
-  if (separator == std::u16string::npos) return Failed(win32::kErrorInvalidName, error);
+  if (separator == std::u16string::npos) return Error(win32::kErrorInvalidName);
   if (separator + 1 == target.size()) {
     // "sub\" or the drive "C:": a folder by its form, whether or not it exists.
-    replacement.cause = CFileException::badPath;
-    return Failed(win32::kErrorDirectoryNotSupported, error);
+    return Error(win32::kErrorDirectoryNotSupported, CFileException::badPath);
   }
   const std::u16string folder = target.substr(0, separator + 1);
   // An existing target must be a file that may be written: the replace would
@@ -201,26 +200,24 @@ bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& 
   // open would.
   std::uint32_t err = 0;
   const win32::PathKind kind = win32::QueryPath(target, err);
-  if (!kind.exists && err != win32::kErrorFileNotFound) return Failed(err, error);
-  if (kind.folder) {
-    replacement.cause = CFileException::accessDenied;
-    return Failed(win32::kErrorDirectoryNotSupported, error);
-  }
-  if (kind.readOnly) return Failed(win32::kErrorAccessDenied, error);
+  if (!kind.exists && err != win32::kErrorFileNotFound) return Error(err);
+  if (kind.folder) return Error(win32::kErrorDirectoryNotSupported, CFileException::accessDenied);
+  if (kind.readOnly) return Error(win32::kErrorAccessDenied);
   // A target that another program has open, whatever it shares, fails here, before
   // anything is written. Then it is held open for writing until the replace, so that
   // nobody writes it meanwhile; readers may still see the old contents.
   int held = -1;
   if (kind.exists) {
-    if (!NobodyElseHolds(target, err)) return Failed(err, error);
+    if (!NobodyElseHolds(target, err)) return Error(err);
     held = win32::CreateFile(target, win32::kGenericWrite, win32::kShareRead, win32::kOpenExisting, false, err);
-    if (held == -1) return Failed(err, error);
+    if (held == -1) return Error(err);
   }
   const auto release = [&held] {
     std::uint32_t ignored = 0;
     if (held != -1) win32::CloseHandle(held, ignored);
     held = -1;
   };
+  FileReplacement replacement;
   replacement.target = PackUnits(target);
   // A short name beside the target, so that the temporary path is at most a few
   // characters longer than the folder, in the \\?\ form where that is too long.
@@ -237,7 +234,7 @@ bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& 
       replacement.file = file;
       replacement.temporary = PackUnits(temp);
       if (held != -1) replacement.held = held;
-      return true;
+      return replacement;
     }
     if (err == win32::kErrorFileExists) continue;
     release();
@@ -245,18 +242,18 @@ bool FileSystem::CreateTemporary(const std::u16string& target, FileReplacement& 
     // be written where it lies, as the plain open would write it: no sharing at all.
     if (kind.exists && err == win32::kErrorAccessDenied) {
       const int in = win32::CreateFile(target, win32::kGenericWrite, 0, win32::kCreateAlways, false, err);
-      if (in == -1) return Failed(err, error);
+      if (in == -1) return Error(err);
       replacement.file = in;
-      return true;
+      return replacement;
     }
-    return Failed(err, error);
+    return Error(err);
   }
   release();
-  return Failed(win32::kErrorFileExists, error);
+  return Error(win32::kErrorFileExists);
 }
 
-bool FileSystem::Commit(const FileReplacement& replacement, int& error) {
-  if (replacement.temporary.empty()) return true;
+Result<void> FileSystem::Commit(const FileReplacement& replacement) {
+  if (replacement.temporary.empty()) return {};
   const std::u16string temp = UnpackUnits(replacement.temporary);
   const std::u16string target = UnpackUnits(replacement.target);
   std::uint32_t err = 0;
@@ -265,16 +262,18 @@ bool FileSystem::Commit(const FileReplacement& replacement, int& error) {
   if (win32::QueryPath(target, err).exists) {
     // Once more, now that the hold is let go: a file another program opened meanwhile
     // is not replaced under it.
-    if (!NobodyElseHolds(target, err)) return Failed(err, error);
+    if (!NobodyElseHolds(target, err)) return Error(err);
     const std::u16string backup = temp.substr(0, temp.size() - 4) + u".old";
-    if (!win32::ReplaceFile(target, temp, backup, err)) return Failed(err, error);
+    if (!win32::ReplaceFile(target, temp, backup, err)) return Error(err);
     win32::DeleteFile(backup, err);
-    return true;
+    return {};
   }
-  return win32::MoveFile(temp, target, err) || Failed(err, error);
+  if (!win32::MoveFile(temp, target, err)) return Error(err);
+  return {};
 }
 
-bool FileSystem::Remove(const std::string& path, int& error) {
+Result<void> FileSystem::Remove(const std::string& path) {
   std::uint32_t err = 0;
-  return win32::DeleteFile(UnpackUnits(path), err) || Failed(err, error);
+  if (!win32::DeleteFile(UnpackUnits(path), err)) return Error(err);
+  return {};
 }

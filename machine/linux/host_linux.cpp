@@ -27,33 +27,32 @@
 
 namespace {
 
+Failed<HostFailure> Lacking(std::string why) { return Fail(HostFailure{std::move(why)}); }
+
 // The whole text of a small system file, through the one bounded small-file read: a
 // regular file of at most limit bytes, whose open never waits (a FIFO or a device put
-// in its place, as a hostile image may, is refused at once). False with why (the
+// in its place, as a hostile image may, is refused at once). Fails with why (the
 // words after the path) and missing set when it cannot be had.
-bool ReadSystemFile(const std::filesystem::path& path, std::uint64_t limit, std::string& text, std::string& why,
-                    bool& missing) {
+HostResult<std::string> ReadSystemFile(const std::filesystem::path& path, std::uint64_t limit) {
   CMemFile bytes;
-  SmallFileOutcome outcome;
-  missing = false;
-  if (ReadSmallFile(FileSystemPath(path), limit, SmallFileKind::regularFile, bytes, outcome)) {
-    text.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.GetLength());
-    return true;
-  }
+  const SmallFileRead read = ReadSmallFile(FileSystemPath(path), limit, SmallFileKind::regularFile, bytes);
+  if (read) return std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.GetLength());
+  const SmallFileFailure& outcome = read.failure();
+  bool missing = false;
+  std::string why;
   switch (outcome.what) {
-    case SmallFileOutcome::missing: missing = true; why = "is missing"; break;
-    case SmallFileOutcome::folder: why = std::string("cannot be read: ") + std::strerror(EISDIR); break;
-    case SmallFileOutcome::tooLarge: why = "is larger than " + std::to_string(limit) + " bytes"; break;
-    case SmallFileOutcome::cannotOpen:
-    case SmallFileOutcome::cannotAsk:
-    case SmallFileOutcome::cannotRead: why = "cannot be read: " + FileErrorText(outcome.error); break;
-    case SmallFileOutcome::outOfMemory: why = "cannot be read: out of memory"; break;
-    case SmallFileOutcome::whole:
-    case SmallFileOutcome::notRegular:
-    case SmallFileOutcome::device:
-    case SmallFileOutcome::terminal: why = "is not a regular file"; break;
+    case SmallFileFailure::missing: missing = true; why = "is missing"; break;
+    case SmallFileFailure::folder: why = std::string("cannot be read: ") + std::strerror(EISDIR); break;
+    case SmallFileFailure::tooLarge: why = "is larger than " + std::to_string(limit) + " bytes"; break;
+    case SmallFileFailure::cannotOpen:
+    case SmallFileFailure::cannotAsk:
+    case SmallFileFailure::cannotRead: why = "cannot be read: " + FileErrorText(outcome.error); break;
+    case SmallFileFailure::outOfMemory: why = "cannot be read: out of memory"; break;
+    case SmallFileFailure::notRegular:
+    case SmallFileFailure::device:
+    case SmallFileFailure::terminal: why = "is not a regular file"; break;
   }
-  return false;
+  return Fail(HostFailure{std::move(why), missing});
 }
 
 // Sizes past which a system file is not what it claims to be.
@@ -133,18 +132,16 @@ std::optional<LinkEntry> ParseLinkMessage(std::span<const BYTE> body) {
 
 }  // namespace
 
-std::optional<std::vector<LinkEntry>> ParseLinkDump(std::span<const BYTE> bytes, std::string& why) {
+HostResult<std::vector<LinkEntry>> ParseLinkDump(std::span<const BYTE> bytes) {
   std::vector<LinkEntry> links;
   size_t offset = 0;
   while (offset + sizeof(nlmsghdr) <= bytes.size()) {
     const auto header = ReadAt<nlmsghdr>(bytes, offset);
     if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > bytes.size() - offset) {
-      why = "a link message runs past the end of the dump";
-      return std::nullopt;
+      return Lacking("a link message runs past the end of the dump");
     }
     if (header.nlmsg_flags & NLM_F_DUMP_INTR) {
-      why = "interrupted";
-      return std::nullopt;
+      return Lacking("interrupted");
     }
     const auto body = bytes.subspan(offset + sizeof(nlmsghdr), header.nlmsg_len - sizeof(nlmsghdr));
     if (header.nlmsg_type == NLMSG_DONE) {
@@ -152,37 +149,32 @@ std::optional<std::vector<LinkEntry>> ParseLinkDump(std::span<const BYTE> bytes,
       // link too large for the kernel's message): then the list is not whole.
       const int error = body.size() >= sizeof(int) ? -ReadAt<int>(body, 0) : 0;
       if (error > 0) {
-        why = std::string("the kernel ended the link dump early: ") + std::strerror(error);
-        return std::nullopt;
+        return Lacking(std::string("the kernel ended the link dump early: ") + std::strerror(error));
       }
       return links;
     }
     if (header.nlmsg_type == NLMSG_ERROR) {
       const int error = body.size() >= sizeof(int) ? -ReadAt<int>(body, 0) : 0;
-      why = std::string("the kernel refused the link dump: ") + (error > 0 ? std::strerror(error) : "no reason given");
-      return std::nullopt;
+      return Lacking(std::string("the kernel refused the link dump: ") + (error > 0 ? std::strerror(error) : "no reason given"));
     }
     if (header.nlmsg_type == RTM_NEWLINK) {
       auto link = ParseLinkMessage(body);
       if (!link) {
-        why = "a link message is malformed";
-        return std::nullopt;
+        return Lacking("a link message is malformed");
       }
       links.push_back(std::move(*link));
     }
     offset += NLMSG_ALIGN(header.nlmsg_len);
   }
-  why = "the link dump ends without its closing message";
-  return std::nullopt;
+  return Lacking("the link dump ends without its closing message");
 }
 
 namespace {
 
 std::string FirstLine(const std::filesystem::path& path) {
-  std::string text;
-  std::string why;
-  bool missing = false;
-  if (!ReadSystemFile(path, kAttributeLimit, text, why, missing)) return {};
+  HostResult<std::string> read = ReadSystemFile(path, kAttributeLimit);
+  if (!read) return {};
+  std::string text = std::move(read).value();
   text.resize(std::min(text.find('\n'), text.size()));
   return text;
 }
@@ -489,22 +481,18 @@ std::optional<std::string> ParseOsReleaseValue(std::string_view text, std::strin
   return found;
 }
 
-std::string ReadOsRelease(const std::filesystem::path& root, std::string* why) {
+HostResult<std::string> ReadOsRelease(const std::filesystem::path& root) {
   std::string failure;  // the first reason other than a missing file
   for (const char* name : {"etc/os-release", "usr/lib/os-release"}) {
     const std::filesystem::path path = root / name;
-    std::string text;
-    std::string reason;
-    bool missing = false;
-    if (ReadSystemFile(path, kTextFileLimit, text, reason, missing)) return text;
-    if (!missing && failure.empty()) failure = path.string() + " " + reason;
+    HostResult<std::string> text = ReadSystemFile(path, kTextFileLimit);
+    if (text) return text;
+    if (!text.failure().missing && failure.empty()) failure = path.string() + " " + text.failure().why;
   }
-  if (why) {
-    *why = !failure.empty() ? failure
-                            : "neither " + (root / "etc/os-release").string() + " nor " +
-                                  (root / "usr/lib/os-release").string() + " exists";
-  }
-  return {};
+  if (!failure.empty()) return Lacking(failure);
+  return Fail(HostFailure{"neither " + (root / "etc/os-release").string() + " nor " +
+                              (root / "usr/lib/os-release").string() + " exists",
+                          true});
 }
 
 std::optional<ULONGLONG> ParseMemAvailable(std::string_view meminfo) {
@@ -532,10 +520,7 @@ std::optional<ULONGLONG> ParseMemAvailable(std::string_view meminfo) {
 }
 
 std::string ReadMemInfo(const std::filesystem::path& root) {
-  std::string text;
-  std::string why;
-  bool missing = false;
-  return ReadSystemFile(root / "proc/meminfo", kTextFileLimit, text, why, missing) ? text : std::string();
+  return ReadSystemFile(root / "proc/meminfo", kTextFileLimit).value_or(std::string());
 }
 
 void CopyServicePackText(std::string_view utf8, char16_t (&out)[128]) {

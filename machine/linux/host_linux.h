@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "classlib/result.h"
 #include "machine/platform.h"
 #include "classlib/types.h"
 
@@ -31,13 +32,23 @@ struct LinkEntry {
   bool wireless = false;
 };
 
+/// Why the Linux side found nothing: words for the --machine listing (what, and the
+/// system's reason), and whether it is simply not there.
+struct HostFailure {
+  std::string why;
+  bool missing = false;
+};
+
+template <class T>
+using HostResult = Result<T, HostFailure>;
+
 /// The links of a dump answered to RTM_GETLINK: the netlink messages as received,
 /// one buffer after the other. Messages other than RTM_NEWLINK are skipped, the dump
-/// ends at NLMSG_DONE. Gives nullopt, with why saying so, for an error message, a
-/// closing message that carries an error (the kernel stopped early), or a truncated
-/// or malformed message: never a shorter list; a dump the kernel marked as interrupted also
-/// gives nullopt (why "interrupted"), to be asked again.
-std::optional<std::vector<LinkEntry>> ParseLinkDump(std::span<const BYTE> bytes, std::string& why);
+/// ends at NLMSG_DONE. Fails, saying why, for an error message, a closing message that
+/// carries an error (the kernel stopped early), or a truncated or malformed message:
+/// never a shorter list; a dump the kernel marked as interrupted also fails (why
+/// "interrupted"), to be asked again.
+HostResult<std::vector<LinkEntry>> ParseLinkDump(std::span<const BYTE> bytes);
 
 /// Fills what the dump left out from sysRoot/class/net/NAME (each attribute a regular
 /// file of at most 4 KiB), but only when that
@@ -90,9 +101,9 @@ std::optional<std::string> ParseOsReleaseValue(std::string_view text, std::strin
 
 /// The text of root/etc/os-release, else root/usr/lib/os-release, each read through
 /// the bounded small-file read (a regular file of at most 64 KiB; a FIFO or a device in
-/// its place is refused at once). Empty when neither can be read; why (when given) then says whether both are missing or which one
-/// could not be read and the system's reason, and is left alone on success.
-std::string ReadOsRelease(const std::filesystem::path& root, std::string* why = nullptr);
+/// its place is refused at once). Fails when neither can be read, saying whether both
+/// are missing or which one could not be read and the system's reason.
+HostResult<std::string> ReadOsRelease(const std::filesystem::path& root);
 
 /// The memory available to new work, in bytes, from a /proc/meminfo text: the value of
 /// its "MemAvailable:" line, which counts the page cache the kernel gives back at

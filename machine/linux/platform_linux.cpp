@@ -45,11 +45,10 @@ class FileDescriptor {
 };
 
 // One RTM_GETLINK dump of the caller's own network namespace, as received.
-std::optional<std::vector<BYTE>> DumpLinks(std::string& why) {
+HostResult<std::vector<BYTE>> DumpLinks() {
   const FileDescriptor fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
   if (fd.get() < 0) {
-    why = std::string("the link list cannot be asked for: ") + std::strerror(errno);
-    return std::nullopt;
+    return Fail(HostFailure{std::string("the link list cannot be asked for: ") + std::strerror(errno)});
   }
   // IFLA_EXT_MASK makes the kernel size its messages for what is asked (no
   // statistics), so that a link with many alternative names still fits in one.
@@ -70,8 +69,7 @@ std::optional<std::vector<BYTE>> DumpLinks(std::string& why) {
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   if (::sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0) {
-    why = std::string("the link list cannot be asked for: ") + std::strerror(errno);
-    return std::nullopt;
+    return Fail(HostFailure{std::string("the link list cannot be asked for: ") + std::strerror(errno)});
   }
   std::vector<BYTE> dump;
   std::vector<BYTE> chunk(64 * 1024);
@@ -80,19 +78,16 @@ std::optional<std::vector<BYTE>> DumpLinks(std::string& why) {
     const ssize_t waiting = ::recv(fd.get(), chunk.data(), chunk.size(), MSG_PEEK | MSG_TRUNC);
     if (waiting < 0 && errno == EINTR) continue;
     if (waiting < 0) {
-      why = std::string("the link list cannot be read: ") + std::strerror(errno);
-      return std::nullopt;
+      return Fail(HostFailure{std::string("the link list cannot be read: ") + std::strerror(errno)});
     }
     if (static_cast<size_t>(waiting) > chunk.size()) chunk.resize(static_cast<size_t>(waiting));
     const ssize_t n = ::recv(fd.get(), chunk.data(), chunk.size(), MSG_TRUNC);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      why = std::string("the link list cannot be read: ") + std::strerror(errno);
-      return std::nullopt;
+      return Fail(HostFailure{std::string("the link list cannot be read: ") + std::strerror(errno)});
     }
     if (static_cast<size_t>(n) > chunk.size()) {
-      why = "a message of the link list came cut short";
-      return std::nullopt;
+      return Fail(HostFailure{"a message of the link list came cut short"});
     }
     dump.insert(dump.end(), chunk.begin(), chunk.begin() + n);
     // The dump ends with NLMSG_DONE or an error, each the last message of its datagram.
@@ -111,15 +106,14 @@ std::optional<std::vector<BYTE>> DumpLinks(std::string& why) {
 
 // The links of the caller's network namespace; a dump that links changing under it
 // interrupted is asked again, a few times.
-std::optional<std::vector<LinkEntry>> ReadLinks(std::string& why) {
+HostResult<std::vector<LinkEntry>> ReadLinks() {
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const auto dump = DumpLinks(why);
-    if (!dump) return std::nullopt;
-    auto links = ParseLinkDump(*dump, why);
-    if (links || why != "interrupted") return links;
+    const auto dump = DumpLinks();
+    if (!dump) return Fail(dump.failure());
+    auto links = ParseLinkDump(*dump);
+    if (links || links.failure().why != "interrupted") return links;
   }
-  why = "the link list kept changing while it was read";
-  return std::nullopt;
+  return Fail(HostFailure{"the link list kept changing while it was read"});
 }
 
 
@@ -137,11 +131,10 @@ class LinuxPlatform final : public Platform {
     return r;
   }
 
-  DWORD GetAdaptersInfo(void* buffer, DWORD& size) override {
-    m_lastError.clear();
+  PlatformResult<> GetAdaptersInfo(void* buffer, DWORD& size) override {
     m_lastChoice.reset();
-    auto links = ReadLinks(m_lastError);
-    if (!links) return ERROR_GEN_FAILURE;
+    auto links = ReadLinks();
+    if (!links) return Fail(PlatformError{ERROR_GEN_FAILURE, CString::FromUtf8(links.failure().why)});
     for (LinkEntry& link : *links) {
       FillFromSysfs("/sys", link);
       if (link.permanentAddress.empty() && !link.parentDevice.empty()) {
@@ -150,7 +143,9 @@ class LinuxPlatform final : public Platform {
     }
     AdapterRanking ranking = RankAdapters(std::move(*links));
     m_lastChoice = std::move(ranking.choice);
-    return WriteAdapterList(ranking.adapters, buffer, size);
+    const DWORD result = WriteAdapterList(ranking.adapters, buffer, size);
+    if (result != ERROR_SUCCESS) return Fail(PlatformError{result, {}});
+    return {};
   }
 
   std::optional<AdapterChoice> LastAdapterChoice() override { return m_lastChoice; }
@@ -169,15 +164,10 @@ class LinuxPlatform final : public Platform {
 
   // The low half of f_fsid: derived from the filesystem's UUID on ext4 and btrfs,
   // so the same for every user and across reboots.
-  BOOL GetVolumeSerialNumber(const CString& root, DWORD& serial) override {
-    m_lastError.clear();
+  PlatformResult<DWORD> GetVolumeSerialNumber(const CString& root) override {
     struct statvfs fs;
-    if (statvfs(root.ToUtf8().c_str(), &fs) != 0) {
-      m_lastError = std::strerror(errno);
-      return FALSE;
-    }
-    serial = static_cast<DWORD>(fs.f_fsid & 0xFFFFFFFFu);
-    return TRUE;
+    if (statvfs(root.ToUtf8().c_str(), &fs) != 0) return Errno();
+    return static_cast<DWORD>(fs.f_fsid & 0xFFFFFFFFu);
   }
 
   void GlobalMemoryStatus(MEMORYSTATUS& status) override {
@@ -193,26 +183,27 @@ class LinuxPlatform final : public Platform {
     status.dwAvailPhys = available ? ByteCountToDword(*available, 1) : ByteCountToDword(info.freeram, info.mem_unit);
   }
 
-  BOOL GetVersionEx(OSVERSIONINFOW& info) override {
-    m_lastError.clear();
+  PlatformResult<CString> GetVersionEx(OSVERSIONINFOW& info) override {
     utsname name;
-    if (uname(&name) != 0) {
-      m_lastError = std::strerror(errno);
-      return FALSE;
-    }
+    if (uname(&name) != 0) return Errno();
     ParseKernelRelease(name.release, info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
     info.dwPlatformId = VER_PLATFORM_LINUX;
-    const std::string release = ReadOsRelease("/", &m_lastError);
+    const HostResult<std::string> read = ReadOsRelease("/");
+    std::string why = read ? std::string() : read.failure().why;
+    const std::string release = read.value_or(std::string());
     const auto pretty = ParseOsReleaseValue(release, "PRETTY_NAME");
-    if (!pretty && !release.empty()) m_lastError = "os-release names no PRETTY_NAME";
+    if (!pretty && !release.empty()) why = "os-release names no PRETTY_NAME";
     CopyServicePackText(pretty.value_or(std::string()), info.szCSDVersion);
-    return TRUE;
+    return CString::FromUtf8(why);
   }
 
-  CString LastErrorText() override { return CString::FromUtf8(m_lastError); }
-
  private:
-  std::string m_lastError;
+  // The failure of the call that has just set errno, in the system's words.
+  static Failed<PlatformError> Errno() {
+    const int error = errno;
+    return Fail(PlatformError{static_cast<DWORD>(error), CString::FromUtf8(std::strerror(error))});
+  }
+
   std::optional<AdapterChoice> m_lastChoice;
 };
 

@@ -8,16 +8,18 @@ namespace {
 class WebPlatform : public Platform {
  public:
   CpuidRegisters Cpuid(DWORD) override { return {}; }
-  DWORD GetAdaptersInfo(void*, DWORD&) override { return ERROR_NO_DATA; }
+  PlatformResult<> GetAdaptersInfo(void*, DWORD&) override { return Fail(PlatformError{ERROR_NO_DATA, Nothing()}); }
   UINT GetSystemDirectory(char16_t* buffer, UINT size) override {
     if (size > 0) buffer[0] = 0;
     return 0;
   }
   CString VolumeRootOf(const CString& directory) override { return directory; }
-  BOOL GetVolumeSerialNumber(const CString&, DWORD&) override { return 0; }
+  PlatformResult<DWORD> GetVolumeSerialNumber(const CString&) override { return Fail(PlatformError{0, Nothing()}); }
   void GlobalMemoryStatus(MEMORYSTATUS& status) override { status = {}; }
-  BOOL GetVersionEx(OSVERSIONINFOW&) override { return 0; }
-  CString LastErrorText() override { return CString::FromUtf8("a web page sees no machine"); }
+  PlatformResult<CString> GetVersionEx(OSVERSIONINFOW&) override { return Fail(PlatformError{0, Nothing()}); }
+
+ private:
+  static CString Nothing() { return CString::FromUtf8("a web page sees no machine"); }
 };
 
 }  // namespace

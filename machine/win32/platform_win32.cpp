@@ -21,20 +21,18 @@ class WindowsPlatform final : public Platform {
 
   // Answers in the class library's record layout, by the same protocol as the
   // Windows call: the list as Windows orders it, nothing left out.
-  DWORD GetAdaptersInfo(void* buffer, DWORD& size) override {
-    m_lastError.Empty();
+  PlatformResult<> GetAdaptersInfo(void* buffer, DWORD& size) override {
     std::vector<win32::Adapter> adapters;
     const DWORD result = win32::ListAdapters(adapters, size);
     if (result != ERROR_SUCCESS) {
       // GetAdaptersInfo gives its error as its result; "no data" needs no words.
-      if (result != ERROR_NO_DATA) m_lastError = win32::ErrorText(result);
-      return result;
+      return Fail(PlatformError{result, result != ERROR_NO_DATA ? CString(win32::ErrorText(result)) : CString()});
     }
-    if (adapters.empty()) return ERROR_NO_DATA;
+    if (adapters.empty()) return Fail(PlatformError{ERROR_NO_DATA, {}});
     const auto needed = static_cast<DWORD>(adapters.size() * sizeof(IP_ADAPTER_INFO));
     if (!buffer || size < needed) {
       size = needed;
-      return ERROR_BUFFER_OVERFLOW;
+      return Fail(PlatformError{ERROR_BUFFER_OVERFLOW, {}});
     }
     auto* records = static_cast<IP_ADAPTER_INFO*>(buffer);
     for (size_t i = 0; i < adapters.size(); ++i) {
@@ -47,45 +45,36 @@ class WindowsPlatform final : public Platform {
       std::memcpy(record.Address, adapters[i].address, sizeof record.Address);
       std::memcpy(&records[i], &record, sizeof record);
     }
-    return ERROR_SUCCESS;
+    return {};
   }
 
   UINT GetSystemDirectory(char16_t* buffer, UINT size) override { return win32::SystemDirectory(buffer, size); }
 
   CString VolumeRootOf(const CString& directory) override { return DriveLetterRoot(directory); }
 
-  BOOL GetVolumeSerialNumber(const CString& root, DWORD& serial) override {
-    m_lastError.Empty();
+  PlatformResult<DWORD> GetVolumeSerialNumber(const CString& root) override {
+    DWORD serial = 0;
     std::uint32_t error = 0;
-    if (win32::VolumeSerialNumber(root.c_str(), serial, error)) return TRUE;
-    m_lastError = win32::ErrorText(error);
-    return FALSE;
+    if (win32::VolumeSerialNumber(root.c_str(), serial, error)) return serial;
+    return Fail(PlatformError{error, CString(win32::ErrorText(error))});
   }
 
   void GlobalMemoryStatus(MEMORYSTATUS& status) override {
     win32::MemoryStatus(status.dwTotalPhys, status.dwAvailPhys);
   }
 
-  BOOL GetVersionEx(OSVERSIONINFOW& info) override {
-    m_lastError.Empty();
+  PlatformResult<CString> GetVersionEx(OSVERSIONINFOW& info) override {
     win32::Version version;
     std::uint32_t error = 0;
-    if (!win32::VersionInfo(version, error)) {
-      m_lastError = win32::ErrorText(error);
-      return FALSE;
-    }
+    if (!win32::VersionInfo(version, error)) return Fail(PlatformError{error, CString(win32::ErrorText(error))});
     info.dwMajorVersion = version.major;
     info.dwMinorVersion = version.minor;
     info.dwBuildNumber = version.build;
     info.dwPlatformId = version.platformId;
     std::copy(std::begin(version.csd), std::end(version.csd), info.szCSDVersion);
-    return TRUE;
+    // The service-pack text is Windows' own, whatever it holds.
+    return CString();
   }
-
-  CString LastErrorText() override { return m_lastError; }
-
- private:
-  CString m_lastError;
 };
 
 }  // namespace

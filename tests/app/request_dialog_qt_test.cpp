@@ -255,26 +255,26 @@ TEST_F(RequestDialog, AFileThatCannotBeOpenedShowsTwoBoxesInOrder) {
 
 // Makes every write fail, each run in a chosen way.
 struct FailingWrites : FileSystem {
-  std::function<bool(int&)> fail;
-  bool Write(FileHandle, const void*, std::uint32_t, std::uint32_t&, int& error) override { return fail(error); }
+  std::function<Result<std::uint32_t>()> fail;
+  Result<std::uint32_t> Write(FileHandle, const void*, std::uint32_t) override { return fail(); }
 };
 
 TEST_F(RequestDialog, AnExceptionFromTheWriteIsReportedAndTheDialogStaysOpen) {
   const CString path = temp.Path("ZEMRequest.qrx");
   struct Case {
     const char* what;
-    std::function<bool(int&)> fail;
+    std::function<Result<std::uint32_t>()> fail;
     CString text;
     MessageBoxIcon icon;
     bool applicationModal;
   };
   // The write's own failure on this side, then the exceptions both sides report alike.
   std::vector<Case> cases = {
-      {"disk full", [](int& error) { return error = file_error::kDiskFull, false; },
+      {"disk full", []() -> Result<std::uint32_t> { return Fail(SystemError{file_error::kDiskFull}); },
        u"Disk full while accessing " + path + u".", MessageBoxIcon::Critical, false},
   };
   for (const EscapingExceptionCase& shared : EscapingExceptionCases()) {
-    cases.push_back({shared.what, [raise = shared.raise](int&) -> bool { raise(); return false; }, shared.text,
+    cases.push_back({shared.what, [raise = shared.raise]() -> Result<std::uint32_t> { raise(); return 0u; }, shared.text,
                      shared.icon, shared.applicationModal});
   }
   for (const Case& c : cases) {

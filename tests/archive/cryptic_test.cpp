@@ -309,11 +309,11 @@ TEST_F(CrypticTest, KeySettingIsNeverTakenFromTheWorkingFolder) {
   const fs::path previousCwd = fs::current_path();
   fs::current_path(dir / "cwd");
   for (const fs::path& programDir : {fs::path(), fs::path("."), fs::path("bin")}) {
-    try {
-      const fs::path found = DefaultRequestKeyPath(programDir);
-      ADD_FAILURE() << "looked in " << found << " for program folder " << programDir;
-    } catch (const CRequestKeyException& e) {
-      EXPECT_EQ(e.Message(), "request key setting request.key cannot be looked up: the program's own folder cannot be found");
+    const auto found = DefaultRequestKeyPath(programDir);
+    if (found) {
+      ADD_FAILURE() << "looked in " << *found << " for program folder " << programDir;
+    } else {
+      EXPECT_EQ(found.failure().message, "request key setting request.key cannot be looked up: the program's own folder cannot be found");
     }
   }
   fs::current_path(previousCwd);
@@ -321,9 +321,9 @@ TEST_F(CrypticTest, KeySettingIsNeverTakenFromTheWorkingFolder) {
   // Beside the program first, then the shared data folder, else the first place.
   fs::create_directories(dir / "share" / "talvenor");
   fs::copy_file(dir / "test.key", dir / "share" / "talvenor" / "request.key");
-  EXPECT_EQ(DefaultRequestKeyPath(dir / "bin"), dir / "share" / "talvenor" / "request.key");
-  EXPECT_EQ(DefaultRequestKeyPath(dir / "cwd"), dir / "cwd" / "request.key");
-  EXPECT_EQ(DefaultRequestKeyPath(dir / "x" / "none"), dir / "x" / "none" / "request.key");
+  EXPECT_EQ(DefaultRequestKeyPath(dir / "bin").value(), dir / "share" / "talvenor" / "request.key");
+  EXPECT_EQ(DefaultRequestKeyPath(dir / "cwd").value(), dir / "cwd" / "request.key");
+  EXPECT_EQ(DefaultRequestKeyPath(dir / "x" / "none").value(), dir / "x" / "none" / "request.key");
 }
 
 TEST_F(CrypticTest, KeyTextAllowsCommentsAndAnyWhitespaceBetweenPairs) {
@@ -335,14 +335,14 @@ TEST_F(CrypticTest, KeyTextAllowsCommentsAndAnyWhitespaceBetweenPairs) {
     text += i % 3 == 0 ? "\t" : i % 5 == 0 ? "\r\n" : "";
   }
   text += "\n# trailing comment 00 11\n";
-  const auto key = ParseRequestKey(text, "inline");
+  const auto key = ParseRequestKey(text, "inline").value();
   ASSERT_EQ(key.size(), kRequestKeyLength);
   for (size_t i = 0; i < key.size(); ++i) ASSERT_EQ(key[i], TestKeyByte(i));
 }
 
 TEST(RequestKeySetting, TheBuiltCopyBesideTheProgramIsTheRepositorysSetting) {
   ArchiveCryptic writer;  // finds request.key beside this test program
-  const auto expected = LoadRequestKey(fs::path(TALVENOR_SOURCE_DIR) / "res" / "request.key");
+  const auto expected = LoadRequestKey(fs::path(TALVENOR_SOURCE_DIR) / "res" / "request.key").value();
   ASSERT_EQ(writer.m_key.GetSize(), 394);
   EXPECT_EQ(writer.m_key.data(), expected);
 }

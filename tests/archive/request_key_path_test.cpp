@@ -30,18 +30,12 @@ class KeyPath : public ::testing::Test {
 
 TEST_F(KeyPath, MessagesNameThePathInUtf8) {
   const fs::path missing = dir / "request.key";
-  try {
-    LoadRequestKey(missing);
-    ADD_FAILURE() << "no exception";
-  } catch (const CRequestKeyException& e) {
-    EXPECT_EQ(std::string(e.what()), "request key setting " + Utf8(missing) + " is missing");
-  }
-  try {
-    LoadRequestKey(dir);
-    ADD_FAILURE() << "no exception";
-  } catch (const CRequestKeyException& e) {
-    EXPECT_EQ(std::string(e.what()), "request key setting " + Utf8(dir) + " is a folder, not a file");
-  }
+  const auto fromMissing = LoadRequestKey(missing);
+  ASSERT_FALSE(fromMissing);
+  EXPECT_EQ(fromMissing.failure().message, "request key setting " + Utf8(missing) + " is missing");
+  const auto fromFolder = LoadRequestKey(dir);
+  ASSERT_FALSE(fromFolder);
+  EXPECT_EQ(fromFolder.failure().message, "request key setting " + Utf8(dir) + " is a folder, not a file");
 }
 
 TEST_F(KeyPath, KeyIsReadFromThere) {
@@ -50,7 +44,7 @@ TEST_F(KeyPath, KeyIsReadFromThere) {
     std::ofstream out(file, std::ios::binary);
     for (size_t i = 0; i < kRequestKeyLength; ++i) out << "a5";
   }
-  const std::vector<BYTE> key = LoadRequestKey(file);
+  const std::vector<BYTE> key = LoadRequestKey(file).value();
   ASSERT_EQ(key.size(), kRequestKeyLength);
   EXPECT_EQ(key[0], 0xA5);
 }

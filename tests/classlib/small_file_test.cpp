@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "classlib/file_system.h"
@@ -17,21 +18,25 @@ namespace {
 
 using testsupport::FailingFileSystem;
 using testsupport::StreamingFileSystem;
-using What = SmallFileOutcome::What;
+using What = SmallFileFailure::What;
+// Nothing: every byte read.
+using Outcome = std::optional<What>;
 
 constexpr std::uint64_t kLimit = 8;
 
-struct Result {
+struct Got {
   bool read = false;
-  SmallFileOutcome outcome;
+  SmallFileFailure outcome;
   std::string bytes;
 };
 
-Result Read(const std::u16string& path, SmallFileKind kind, FileSystem* files = nullptr) {
+Got Read(const std::u16string& path, SmallFileKind kind, FileSystem* files = nullptr) {
   const testsupport::ScopedFileSystem scope(files);
-  Result result;
+  Got result;
   CMemFile bytes;
-  result.read = ReadSmallFile(path, kLimit, kind, bytes, result.outcome);
+  const SmallFileRead read = ReadSmallFile(path, kLimit, kind, bytes);
+  result.read = read.ok();
+  if (!read) result.outcome = read.failure();
   result.bytes.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.DataSize());
   return result;
 }
@@ -49,12 +54,12 @@ TEST(ReadSmallFile, GivesEachOutcomeWithTheSystemsError) {
     std::u16string path;
     SmallFileKind kind;
     FailingFileSystem::Call fail;
-    What outcome;
+    Outcome outcome;
     int error;  // checked where not 0
   };
   const Case cases[] = {
-      {"the limit exactly", full, regular, FailingFileSystem::kNone, What::whole, 0},
-      {"the limit exactly, as a stream", full, stream, FailingFileSystem::kNone, What::whole, 0},
+      {"the limit exactly", full, regular, FailingFileSystem::kNone, Outcome(), 0},
+      {"the limit exactly, as a stream", full, stream, FailingFileSystem::kNone, Outcome(), 0},
       {"one byte more", over, regular, FailingFileSystem::kNone, What::tooLarge, 0},
       {"one byte more, as a stream", over, stream, FailingFileSystem::kNone, What::tooLarge, 0},
       {"a missing file", missing, regular, FailingFileSystem::kNone, What::missing, 0},
@@ -65,21 +70,23 @@ TEST(ReadSmallFile, GivesEachOutcomeWithTheSystemsError) {
       {"a failed read", full, stream, FailingFileSystem::kRead, What::cannotRead, file_error::kAccessDenied},
       {"a kind that cannot be asked", full, regular, FailingFileSystem::kKind, What::cannotAsk,
        file_error::kAccessDenied},
-      {"a kind that cannot be asked, as a stream", full, stream, FailingFileSystem::kKind, What::whole, 0},
+      {"a kind that cannot be asked, as a stream", full, stream, FailingFileSystem::kKind, Outcome(), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FailingFileSystem files(c.fail, 1, file_error::kAccessDenied);
-    const Result result = Read(c.path, c.kind, &files);
-    EXPECT_EQ(result.read, c.outcome == What::whole);
-    EXPECT_EQ(result.outcome.what, c.outcome);
+    const Got result = Read(c.path, c.kind, &files);
+    EXPECT_EQ(result.read, c.outcome == Outcome());
+    if (c.outcome) {
+      EXPECT_EQ(result.outcome.what, *c.outcome);
+    }
     if (c.error != 0) {
       EXPECT_EQ(result.outcome.error, c.error);
     }
     if (c.outcome == What::missing) {
       EXPECT_TRUE(IsMissingFileError(result.outcome.error)) << result.outcome.error;
     }
-    EXPECT_EQ(result.bytes, c.outcome == What::whole ? "12345678" : "");
+    EXPECT_EQ(result.bytes, c.outcome == Outcome() ? "12345678" : "");
   }
 }
 
@@ -89,12 +96,12 @@ TEST(ReadSmallFile, StreamEndsAtTheFirstBytePastTheLimit) {
   for (const bool endOfPipe : {false, true}) {
     SCOPED_TRACE(endOfPipe ? "the writer gone" : "a read of 0 bytes");
     StreamingFileSystem exact(u"pipe", kLimit, endOfPipe);
-    const Result full = Read(u"pipe", SmallFileKind::fileOrPipe, &exact);
+    const Got full = Read(u"pipe", SmallFileKind::fileOrPipe, &exact);
     EXPECT_TRUE(full.read);
     EXPECT_EQ(full.bytes, std::string(kLimit, 'x'));
 
     StreamingFileSystem endless(u"pipe", UINT64_MAX, endOfPipe);
-    const Result over = Read(u"pipe", SmallFileKind::fileOrPipe, &endless);
+    const Got over = Read(u"pipe", SmallFileKind::fileOrPipe, &endless);
     EXPECT_EQ(over.outcome.what, What::tooLarge);
     EXPECT_EQ(endless.served, kLimit + 1);
 

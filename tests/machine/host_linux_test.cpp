@@ -158,27 +158,28 @@ TEST(OsRelease, Quoting) {
 
 TEST(OsRelease, EtcBeforeUsrLib) {
   TempTree tree;
-  EXPECT_EQ(ReadOsRelease(tree.root()), "");
+  EXPECT_EQ(ReadOsRelease(tree.root()).value_or(""), "");
   tree.Write("usr/lib/os-release", "PRETTY_NAME=\"vendor\"\n");
-  EXPECT_EQ(ReadOsRelease(tree.root()), "PRETTY_NAME=\"vendor\"\n");
+  EXPECT_EQ(ReadOsRelease(tree.root()).value_or(""), "PRETTY_NAME=\"vendor\"\n");
   tree.Write("etc/os-release", kDebian12);
-  EXPECT_EQ(ReadOsRelease(tree.root()), kDebian12);
+  EXPECT_EQ(ReadOsRelease(tree.root()).value_or(""), kDebian12);
 }
 
 TEST(OsRelease, WhyNoneTellsMissingFromUnreadable) {
   TempTree tree;
-  std::string why = "untouched";
-  EXPECT_EQ(ReadOsRelease(tree.root(), &why), "");
-  EXPECT_EQ(why, "neither " + (tree.root() / "etc/os-release").string() + " nor " +
+  const auto none = ReadOsRelease(tree.root());
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.failure().why, "neither " + (tree.root() / "etc/os-release").string() + " nor " +
                      (tree.root() / "usr/lib/os-release").string() + " exists");
   // A folder where the file should be reads as an error, and the second place is tried.
   fs::create_directories(tree.root() / "etc/os-release");
-  EXPECT_EQ(ReadOsRelease(tree.root(), &why), "");
-  EXPECT_EQ(why, (tree.root() / "etc/os-release").string() + " cannot be read: Is a directory");
+  const auto folder = ReadOsRelease(tree.root());
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.failure().why, (tree.root() / "etc/os-release").string() + " cannot be read: Is a directory");
   tree.Write("usr/lib/os-release", "ID=x\n");
-  why = "untouched";
-  EXPECT_EQ(ReadOsRelease(tree.root(), &why), "ID=x\n");
-  EXPECT_EQ(why, "untouched");
+  const auto found = ReadOsRelease(tree.root());
+  ASSERT_TRUE(found) << found.failure().why;
+  EXPECT_EQ(*found, "ID=x\n");
 }
 
 TEST(ServicePackText, CutTo127UnitsOnAPairBoundary) {
@@ -299,9 +300,8 @@ std::vector<BYTE> LoadDump(const std::string& name) {
 }
 
 std::vector<LinkEntry> ParseOrFail(const std::vector<BYTE>& dump) {
-  std::string why;
-  auto links = ParseLinkDump(dump, why);
-  EXPECT_TRUE(links) << why;
+  auto links = ParseLinkDump(dump);
+  EXPECT_TRUE(links) << links.failure().why;
   return links.value_or(std::vector<LinkEntry>{});
 }
 
@@ -386,8 +386,9 @@ TEST(SystemFiles, AFifoOrADeviceInTheirPlaceGivesTheFallbackAtOnce) {
     }
     tree.Write("class/net/eth0/address", "02:fc:00:00:00:01\n");
     const std::string result = testsupport::RunWithin(10, [&] {
-      std::string why;
-      const std::string release = ReadOsRelease(tree.root(), &why);
+      const auto read = ReadOsRelease(tree.root());
+      const std::string release = read.value_or(std::string());
+      const std::string why = read ? std::string() : read.failure().why;
       LinkEntry link = Link("eth0", 4, 1, 0, Mac("02:fc:00:00:00:01"));
       return "os-release: \"" + release + "\" (" + why + "); meminfo: \"" + ReadMemInfo(tree.root()) +
              "\"; sysfs matched: " + (FillFromSysfs(tree.root(), link) ? "yes" : "no");
@@ -502,9 +503,9 @@ TEST(LinkDump, BrokenDumpsAreRefused) {
       {"an attribute past its message", badAttribute, "a link message is malformed"},
   };
   for (const Case& c : cases) {
-    std::string why;
-    EXPECT_FALSE(ParseLinkDump(c.bytes, why)) << c.what;
-    EXPECT_EQ(why, c.why) << c.what;
+    const auto links = ParseLinkDump(c.bytes);
+    ASSERT_FALSE(links) << c.what;
+    EXPECT_EQ(links.failure().why, c.why) << c.what;
   }
 }
 
@@ -535,9 +536,9 @@ TEST(LinkDump, ADumpTheKernelEndedEarlyIsRefused) {
   ASSERT_EQ(done.nlmsg_type, NLMSG_DONE);
   const int error = -EMSGSIZE;
   std::memcpy(dump.data() + dump.size() - 4, &error, sizeof error);
-  std::string why;
-  EXPECT_FALSE(ParseLinkDump(dump, why));
-  EXPECT_EQ(why, std::string("the kernel ended the link dump early: ") + std::strerror(EMSGSIZE));
+  const auto links = ParseLinkDump(dump);
+  ASSERT_FALSE(links);
+  EXPECT_EQ(links.failure().why, std::string("the kernel ended the link dump early: ") + std::strerror(EMSGSIZE));
 }
 
 // Where the dump names the device behind a link, that device stays, whatever sysfs shows.

@@ -385,8 +385,13 @@ TEST(Collect, APlatformThatOverridesNothingOffersNoItem) {
   EXPECT_FALSE(GetCpuSerialText(text));
   EXPECT_FALSE(GetFirstAdapterAddress(address));
   EXPECT_EQ(std::count(std::begin(address), std::end(address), 0), 6);
-  EXPECT_FALSE(GetVolumeSerialText(text));
-  EXPECT_TRUE(bare.LastErrorText().IsEmpty());
+  EXPECT_FALSE(ProbeVolumeSerial());
+  // and says no more than that.
+  DWORD size = 0;
+  OSVERSIONINFOW info{};
+  EXPECT_TRUE(bare.GetAdaptersInfo(nullptr, size).failure().reason.IsEmpty());
+  EXPECT_TRUE(bare.GetVolumeSerialNumber(u"C:\\").failure().reason.IsEmpty());
+  EXPECT_TRUE(bare.GetVersionEx(info).failure().reason.IsEmpty());
   EXPECT_FALSE(bare.LastAdapterChoice().has_value());
 
   MachineTag wanted;

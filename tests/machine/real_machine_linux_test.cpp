@@ -144,6 +144,9 @@ TEST_F(RealMachine, IdentifiersAreTheSameOnASecondCollect) {
   EXPECT_EQ(again.m_astrSystemInfo[2], m_tag.m_astrSystemInfo[2]);
 }
 
+// The adapter list's answer as the system's result code.
+DWORD Code(const PlatformResult<>& answer) { return answer ? ERROR_SUCCESS : answer.failure().code; }
+
 TEST(NativePlatform, SystemDirectoryIsCutToTheBuffer) {
   Platform& native = NativePlatform();
   char16_t full[200];
@@ -186,13 +189,13 @@ TEST(NativePlatform, EthtoolGivesThePermanentAddress) {
 TEST(NativePlatform, AdapterListAsksForRoomThenFills) {
   Platform& native = NativePlatform();
   DWORD size = 0;
-  const DWORD first = native.GetAdaptersInfo(nullptr, size);
+  const DWORD first = Code(native.GetAdaptersInfo(nullptr, size));
   if (first == ERROR_NO_DATA) GTEST_SKIP() << "no adapter with a hardware address here";
   ASSERT_EQ(first, ERROR_BUFFER_OVERFLOW);
   ASSERT_GT(size, 0u);
   ASSERT_EQ(size % sizeof(IP_ADAPTER_INFO), 0u);
   std::vector<BYTE> buffer(size);
-  ASSERT_EQ(native.GetAdaptersInfo(buffer.data(), size), ERROR_SUCCESS);
+  ASSERT_EQ(Code(native.GetAdaptersInfo(buffer.data(), size)), ERROR_SUCCESS);
   IP_ADAPTER_INFO record;
   for (size_t offset = 0; offset < size; offset += sizeof record) {
     std::memcpy(&record, buffer.data() + offset, sizeof record);

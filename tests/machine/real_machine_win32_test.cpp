@@ -183,20 +183,23 @@ TEST_F(RealWindows, ProcessorLineFromTheSignature) {
   }
 }
 
+// The adapter list's answer as the system's result code.
+DWORD Code(const PlatformResult<>& answer) { return answer ? ERROR_SUCCESS : answer.failure().code; }
+
 // The Windows call's buffer-and-size protocol, answered in the class library's layout.
 TEST(NativeWindowsPlatform, AdapterListAsksForRoomThenFills) {
   Platform& native = NativePlatform();
   DWORD size = 0;
-  const DWORD first = native.GetAdaptersInfo(nullptr, size);
+  const DWORD first = Code(native.GetAdaptersInfo(nullptr, size));
   if (first == ERROR_NO_DATA) GTEST_SKIP() << "no adapter here";
   ASSERT_EQ(first, ERROR_BUFFER_OVERFLOW);
   ASSERT_GT(size, 0u);
   ASSERT_EQ(size % sizeof(IP_ADAPTER_INFO), 0u);
   std::vector<BYTE> buffer(size);
   DWORD small = size - 1;
-  EXPECT_EQ(native.GetAdaptersInfo(buffer.data(), small), ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(Code(native.GetAdaptersInfo(buffer.data(), small)), ERROR_BUFFER_OVERFLOW);
   EXPECT_EQ(small, size);
-  ASSERT_EQ(native.GetAdaptersInfo(buffer.data(), size), ERROR_SUCCESS);
+  ASSERT_EQ(Code(native.GetAdaptersInfo(buffer.data(), size)), ERROR_SUCCESS);
   IP_ADAPTER_INFO record;
   std::memcpy(&record, buffer.data(), sizeof record);
   EXPECT_LE(record.AddressLength, 8u);
@@ -207,14 +210,15 @@ TEST(NativeWindowsPlatform, AdapterListAsksForRoomThenFills) {
 // A failing call leaves the system's words for why; a call that works, none.
 TEST(NativeWindowsPlatform, FailuresSayWhy) {
   Platform& native = NativePlatform();
-  DWORD serial = 0;
-  if (native.GetVolumeSerialNumber(u"Q:\\", serial)) GTEST_SKIP() << "this machine has a drive Q:";
-  EXPECT_FALSE(native.LastErrorText().IsEmpty());
+  const PlatformResult<DWORD> serial = native.GetVolumeSerialNumber(u"Q:\\");
+  if (serial) GTEST_SKIP() << "this machine has a drive Q:";
+  EXPECT_FALSE(serial.failure().reason.IsEmpty());
   OSVERSIONINFOW info;
   std::memset(&info, 0, sizeof info);
   info.dwOSVersionInfoSize = sizeof info;
-  ASSERT_TRUE(native.GetVersionEx(info));
-  EXPECT_TRUE(native.LastErrorText().IsEmpty()) << native.LastErrorText().ToUtf8();
+  const PlatformResult<CString> version = native.GetVersionEx(info);
+  ASSERT_TRUE(version);
+  EXPECT_TRUE(version->IsEmpty()) << version->ToUtf8();
   EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_WIN32_NT);
 }
 

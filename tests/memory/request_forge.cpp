@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   const std::string path = argv[2];
   try {
-    ArchiveCryptic key(RequestKey::Load(DefaultRequestKeyPath()));
+    ArchiveCryptic key(RequestKey::Load().value());
     if (mode == "normal" && argc == 3) {
       MachineTag tag;
       testsupport::FillTypicalRecord(tag);

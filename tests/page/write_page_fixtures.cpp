@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   try {
     const std::filesystem::path dir = argv[2];
     std::filesystem::create_directories(dir);
-    const RequestKey key = RequestKey::Load(argv[1]);
+    const RequestKey key = RequestKey::Load(argv[1]).value();
     ArchiveCryptic cipher(key);
 
     std::string pairs = "[";

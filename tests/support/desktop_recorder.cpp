@@ -45,7 +45,7 @@ CString FinalMessage(const CString& path) {
 }
 
 const RequestKey& TestRequestKey() {
-  static const RequestKey key = RequestKey::Load(DefaultRequestKeyPath());
+  static const RequestKey key = RequestKey::Load().value();
   return key;
 }
 

@@ -19,40 +19,45 @@ struct FailingFileSystem : FileSystem {
   /// The byte count of every write asked for.
   std::vector<std::uint32_t> writes;
 
-  bool Open(const std::u16string& path, const FileOpenMode& mode, FileHandle& file, int& error) override {
-    return !Hit(kOpen, error) && FileSystem::Open(path, mode, file, error);
+  Result<FileHandle> Open(const std::u16string& path, const FileOpenMode& mode) override {
+    if (Hit(kOpen)) return Injected();
+    return FileSystem::Open(path, mode);
   }
-  bool Read(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& done, int& error) override {
-    return !Hit(kRead, error) && FileSystem::Read(file, buffer, count, done, error);
+  Result<std::uint32_t> Read(FileHandle file, void* buffer, std::uint32_t count) override {
+    if (Hit(kRead)) return Injected();
+    return FileSystem::Read(file, buffer, count);
   }
-  bool Write(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t& done, int& error) override {
+  Result<std::uint32_t> Write(FileHandle file, const void* buffer, std::uint32_t count) override {
     writes.push_back(count);
-    if (Hit(kWrite, error)) return false;
-    int unused = 0;
-    if (Hit(kShortWrite, unused)) return FileSystem::Write(file, buffer, count / 2, done, error);
-    return FileSystem::Write(file, buffer, count, done, error);
+    if (Hit(kWrite)) return Injected();
+    if (Hit(kShortWrite)) return FileSystem::Write(file, buffer, count / 2);
+    return FileSystem::Write(file, buffer, count);
   }
-  bool Kind(FileHandle file, FileKind& kind, int& error) override {
-    return !Hit(kKind, error) && FileSystem::Kind(file, kind, error);
+  Result<FileKind> Kind(FileHandle file) override {
+    if (Hit(kKind)) return Injected();
+    return FileSystem::Kind(file);
   }
-  bool Flush(FileHandle file, int& error) override { return !Hit(kFlush, error) && FileSystem::Flush(file, error); }
-  bool Close(FileHandle file, int& error) override {
-    const bool closed = FileSystem::Close(file, error);
-    return !Hit(kClose, error) && closed;
+  Result<void> Flush(FileHandle file) override {
+    if (Hit(kFlush)) return Injected();
+    return FileSystem::Flush(file);
   }
-  bool CreateTemporary(const std::u16string& target, FileReplacement& replacement, int& error) override {
-    return !Hit(kCreateTemporary, error) && FileSystem::CreateTemporary(target, replacement, error);
+  Result<void> Close(FileHandle file) override {
+    Result<void> closed = FileSystem::Close(file);
+    if (Hit(kClose)) return Injected();
+    return closed;
   }
-  bool Commit(const FileReplacement& replacement, int& error) override {
-    return !Hit(kCommit, error) && FileSystem::Commit(replacement, error);
+  Result<FileReplacement> CreateTemporary(const std::u16string& target) override {
+    if (Hit(kCreateTemporary)) return Injected();
+    return FileSystem::CreateTemporary(target);
+  }
+  Result<void> Commit(const FileReplacement& replacement) override {
+    if (Hit(kCommit)) return Injected();
+    return FileSystem::Commit(replacement);
   }
 
  private:
-  bool Hit(Call call, int& error) {
-    if (call != m_call || ++m_seen != m_nth) return false;
-    error = m_error;
-    return true;
-  }
+  bool Hit(Call call) { return call == m_call && ++m_seen == m_nth; }
+  Failed<SystemError> Injected() const { return Fail(SystemError{m_error}); }
   Call m_call;
   int m_nth;
   int m_error;

@@ -31,7 +31,7 @@ class FakePlatform : public Platform {
   MEMORYSTATUS memory{};
   OSVERSIONINFOW version{};  // dwOSVersionInfoSize is not copied out
   BOOL versionResult = TRUE;
-  CString lastError;  // what LastErrorText gives after any call
+  CString lastError;  // the system's words every failed call gives, and the version call's note
 
   std::vector<std::string> calls;     // "cpuid 0", "adapters", "sysdir", "volume", "memory", "version"
   std::vector<DWORD> adapterSizes;    // size offered by each adapter call
@@ -44,7 +44,13 @@ class FakePlatform : public Platform {
     return it == cpuid.end() ? CpuidRegisters{} : it->second;
   }
 
-  DWORD GetAdaptersInfo(void* buffer, DWORD& size) override {
+  PlatformResult<> GetAdaptersInfo(void* buffer, DWORD& size) override {
+    const DWORD result = AdaptersInfo(buffer, size);
+    if (result != ERROR_SUCCESS) return Fail(PlatformError{result, lastError});
+    return {};
+  }
+
+  DWORD AdaptersInfo(void* buffer, DWORD& size) {
     calls.push_back("adapters");
     adapterSizes.push_back(size);
     if (adapterAnswers.empty()) {
@@ -77,11 +83,11 @@ class FakePlatform : public Platform {
     return windowsRoots ? DriveLetterRoot(directory) : directory;
   }
 
-  BOOL GetVolumeSerialNumber(const CString& root, DWORD& serial) override {
+  PlatformResult<DWORD> GetVolumeSerialNumber(const CString& root) override {
     calls.push_back("volume");
     volumeRoots.push_back(root);
-    if (volumeResult) serial = volumeSerial;
-    return volumeResult;
+    if (!volumeResult) return Fail(PlatformError{0, lastError});
+    return volumeSerial;
   }
 
   void GlobalMemoryStatus(MEMORYSTATUS& status) override {
@@ -89,17 +95,15 @@ class FakePlatform : public Platform {
     status = memory;
   }
 
-  BOOL GetVersionEx(OSVERSIONINFOW& info) override {
+  PlatformResult<CString> GetVersionEx(OSVERSIONINFOW& info) override {
     calls.push_back("version");
     versionRequests.push_back(info);
-    if (!versionResult) return FALSE;
+    if (!versionResult) return Fail(PlatformError{0, lastError});
     const DWORD size = info.dwOSVersionInfoSize;
     info = version;
     info.dwOSVersionInfoSize = size;
-    return TRUE;
+    return lastError;
   }
-
-  CString LastErrorText() override { return lastError; }
 
   /// A processor that offers its serial number: "GenuineIntel", signature s with
   /// feature bit 18, and leaf 3 giving ecx and edx.

@@ -22,31 +22,31 @@ struct StreamingFileSystem : FileSystem {
   /// Bytes handed out so far.
   std::uint64_t served = 0;
 
-  bool PathKind(const std::u16string& path, FileKind& kind, int& error) override {
-    if (path != m_path) return FileSystem::PathKind(path, kind, error);
-    kind = FileKind::pipe;
-    return true;
+  Result<FileKind> PathKind(const std::u16string& path) override {
+    if (path != m_path) return FileSystem::PathKind(path);
+    return FileKind::pipe;
   }
-  bool Open(const std::u16string& path, const FileOpenMode& mode, FileHandle& file, int& error) override {
-    if (path != m_path) return FileSystem::Open(path, mode, file, error);
-    file = kStream;
-    return true;
+  Result<FileHandle> Open(const std::u16string& path, const FileOpenMode& mode) override {
+    if (path != m_path) return FileSystem::Open(path, mode);
+    return kStream;
   }
-  bool Kind(FileHandle file, FileKind& kind, int& error) override {
-    if (file != kStream) return FileSystem::Kind(file, kind, error);
-    kind = FileKind::pipe;
-    return true;
+  Result<FileKind> Kind(FileHandle file) override {
+    if (file != kStream) return FileSystem::Kind(file);
+    return FileKind::pipe;
   }
-  bool Read(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& done, int& error) override {
-    if (file != kStream) return FileSystem::Read(file, buffer, count, done, error);
-    if (m_left == 0 && m_endOfPipe) return error = file_error::kEndOfPipe, false;
-    done = static_cast<std::uint32_t>(std::min<std::uint64_t>({count, m_left, 5000}));
+  Result<std::uint32_t> Read(FileHandle file, void* buffer, std::uint32_t count) override {
+    if (file != kStream) return FileSystem::Read(file, buffer, count);
+    if (m_left == 0 && m_endOfPipe) return Fail(SystemError{file_error::kEndOfPipe});
+    const auto done = static_cast<std::uint32_t>(std::min<std::uint64_t>({count, m_left, 5000}));
     std::memset(buffer, 'x', done);
     m_left -= done;
     served += done;
-    return true;
+    return done;
   }
-  bool Close(FileHandle file, int& error) override { return file == kStream || FileSystem::Close(file, error); }
+  Result<void> Close(FileHandle file) override {
+    if (file == kStream) return {};
+    return FileSystem::Close(file);
+  }
 
  private:
   std::u16string m_path;

@@ -41,7 +41,7 @@ ReaderRun Reader(std::vector<std::string> args) {
 std::string Write(const testsupport::TempFolder& folder, const std::string& name, const testsupport::RecordItems& items) {
   MachineTag tag;
   FillRecord(tag, items);
-  ArchiveCryptic writer{DefaultRequestKeyPath()};
+  ArchiveCryptic writer{DefaultRequestKeyPath().value()};
   writer.m_strPathName = folder.Path(name);
   writer.m_pObject = &tag;
   EXPECT_EQ(writer.Store(), 1);

@@ -78,7 +78,7 @@ std::vector<BYTE> Serialised(const MachineTag& tag) {
 
 // plain enciphered with the default key setting, as the reader deciphers it.
 std::vector<BYTE> Enciphered(const std::vector<BYTE>& plain) {
-  ArchiveCryptic cipher(RequestKey::Load(DefaultRequestKeyPath()));
+  ArchiveCryptic cipher(RequestKey::Load().value());
   return Encipher(plain, cipher);
 }
 
@@ -225,7 +225,7 @@ class ReaderCli : public ::testing::Test {
 
   std::string WriteRequest(const char* name, const MachineTag& tag, const fs::path& key = {}) {
     const std::string path = (m_dir / name).string();
-    ArchiveCryptic writer(RequestKey::Load(key.empty() ? DefaultRequestKeyPath() : key));
+    ArchiveCryptic writer((key.empty() ? RequestKey::Load() : RequestKey::Load(key)).value());
     writer.m_strPathName = CString::FromUtf8(path);
     writer.m_pObject = const_cast<MachineTag*>(&tag);
     EXPECT_EQ(writer.Store(), 1);
@@ -669,8 +669,8 @@ TEST_F(ReaderCli, ANamedPipeThatNobodyWritesIsRefusedInBoundedTime) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string reason = testsupport::RunWithin(30, [&] {
     CMemFile file;
-    std::string why;
-    return ReadRequestFile(fifo.string(), file, why) ? std::string("read") : why;
+    const RequestResult read = ReadRequestFile(fifo.string(), file);
+    return read ? std::string("read") : read.failure().reason;
   });
   EXPECT_EQ(reason, fifo.string() + " cannot be opened: no program wrote to the FIFO within " +
                         std::to_string(kPipeWriterWaitMs / 1000) + " seconds");
@@ -736,7 +736,7 @@ TEST_F(ReaderCli, DamagedRequestsAreFlaggedAndGoodOnesAreNot) {
       {"the count of lines", plain.size() - 2 * 3 - (6 + 2 * 74) - (4 + 2 * 40) - (4 + 2 * 54) - 2, 0x01},
       {"the high byte of a unit", at(u"1215674398") + 3, 0x01},
   };
-  ArchiveCryptic cipher(RequestKey::Load(DefaultRequestKeyPath()));
+  ArchiveCryptic cipher(RequestKey::Load().value());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_LT(c.offset, plain.size());
@@ -745,9 +745,8 @@ TEST_F(ReaderCli, DamagedRequestsAreFlaggedAndGoodOnesAreNot) {
     const fs::path path = m_dir / "damaged.qrx";
     WriteBytes(path, Enciphered(damaged));
     MachineTag loaded;
-    std::string reason;
     const std::vector<BYTE> bytes = Enciphered(damaged);
-    const bool loads = LoadRequest(bytes, cipher, loaded, path.string(), reason);
+    const bool loads = LoadRequest(bytes, cipher, loaded, path.string()).ok();
     const Outcome outcome = Run({"--check", path.string()});
     EXPECT_EQ(outcome.status, loads ? 3 : 1) << outcome.err;
     EXPECT_EQ(outcome.out, "");
@@ -849,12 +848,10 @@ TEST(FileSeam, ReachesTheRequestFileAndTheKeySetting) {
   bool read = true;
   {
     const testsupport::ScopedFileOps failing(&ops);
-    read = ReadRequestFile(request.string(), file, reason);
-    try {
-      LoadRequestKey(key);
-    } catch (const CRequestKeyException& e) {
-      keyMessage = e.Message();
-    }
+    const RequestResult got = ReadRequestFile(request.string(), file);
+    read = got.ok();
+    if (!got) reason = got.failure().reason;
+    if (const auto loaded = LoadRequestKey(key); !loaded) keyMessage = loaded.failure().message;
   }
   EXPECT_FALSE(read);
   EXPECT_EQ(reason, request.string() + " cannot be read: Input/output error");

@@ -30,18 +30,18 @@ TEST(RequestFileReading, AFailedReadIsReportedWithTheFileAndTheSystemsReason) {
     {
       FailingFileSystem files(FailingFileSystem::kRead, nth, file_error::kIo);
       const testsupport::ScopedFileSystem scope(&files);
-      read = ReadRequestFile(request.string(), file, reason);
+      const RequestResult got = ReadRequestFile(request.string(), file);
+      read = got.ok();
+      if (!got) reason = got.failure().reason;
     }
     EXPECT_FALSE(read) << nth;
     EXPECT_EQ(reason, request.string() + " cannot be read: " + FileErrorText(file_error::kIo)) << nth;
 
     std::string keyMessage = "read";
-    try {
+    {
       FailingFileSystem files(FailingFileSystem::kRead, nth, file_error::kIo);
       const testsupport::ScopedFileSystem scope(&files);
-      LoadRequestKey(key);
-    } catch (const CRequestKeyException& e) {
-      keyMessage = e.Message();
+      if (const auto loaded = LoadRequestKey(key); !loaded) keyMessage = loaded.failure().message;
     }
     EXPECT_EQ(keyMessage, "request key setting " + key.string() + " cannot be read: " + FileErrorText(file_error::kIo))
         << nth;
@@ -52,9 +52,9 @@ TEST(RequestFileReading, AFailedReadIsReportedWithTheFileAndTheSystemsReason) {
 // terminal or a serial port would be read for ever.
 TEST(RequestFileReading, ADeviceIsRefused) {
   CMemFile file;
-  std::string reason;
-  EXPECT_FALSE(ReadRequestFile(TALVENOR_NULL_DEVICE, file, reason));
-  EXPECT_EQ(reason, std::string(TALVENOR_NULL_DEVICE) + " is a device, not a request file");
+  const RequestResult read = ReadRequestFile(TALVENOR_NULL_DEVICE, file);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.failure().reason, std::string(TALVENOR_NULL_DEVICE) + " is a device, not a request file");
 }
 
 // A pipe has no size to check first: the count of bytes read takes exactly 16 MiB
@@ -65,8 +65,9 @@ TEST(RequestFileReading, AStreamIsReadUpToTheLimitExactly) {
     testsupport::StreamingFileSystem stream(u"stream.qrx", kMaxRequestBytes + extra);
     const testsupport::ScopedFileSystem scope(&stream);
     CMemFile file;
-    std::string reason;
-    const bool read = ReadRequestFile("stream.qrx", file, reason);
+    const RequestResult got = ReadRequestFile("stream.qrx", file);
+    const bool read = got.ok();
+    const std::string reason = got ? std::string() : got.failure().reason;
     EXPECT_EQ(read, extra == 0) << reason;
     EXPECT_EQ(reason, extra == 0 ? "" : "stream.qrx is larger than 16 MiB, the most a request file may hold");
     if (extra == 0) {
@@ -82,8 +83,8 @@ TEST(RequestFileReading, AFileThatReadsWellIsReadWhole) {
   FailingFileSystem files;
   const testsupport::ScopedFileSystem scope(&files);
   CMemFile file;
-  std::string reason;
-  ASSERT_TRUE(ReadRequestFile(request.string(), file, reason)) << reason;
+  const RequestResult read = ReadRequestFile(request.string(), file);
+  ASSERT_TRUE(read) << read.failure().reason;
   ASSERT_EQ(file.GetLength(), 70003u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.Data()) + 70000, 3), "end");
 }

@@ -83,7 +83,7 @@ class ToolAndDialog : public ::testing::Test {
     const ScopedSeam<FileDialogPresenter, &SetFileDialogPresenter> file(
         [&](const FileDialogRequest&) { return FileDialogAnswer{true, path}; });
     const ScopedSeam<FolderOpener, &SetFolderOpener> opener([](const CString&) { return true; });
-    const RequestKey key = RequestKey::Load(DefaultRequestKeyPath());
+    const RequestKey key = RequestKey::Load().value();
     SavingDlg dlg(key, name, company);
     theApp.m_pMainWnd = &dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -137,7 +137,7 @@ TEST_F(ToolAndDialog, BothRefuseAnEmptyFieldWithTheSameText) {
       boxes.push_back(r.text);
       return IDOK;
     });
-    const RequestKey key = RequestKey::Load(DefaultRequestKeyPath());
+    const RequestKey key = RequestKey::Load().value();
     SavingDlg dlg(key, u"Ada", u"");
     theApp.m_pMainWnd = &dlg;
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);

@@ -80,10 +80,9 @@ inline std::unique_ptr<MachineTag> ReadRequest(const std::filesystem::path& path
   }
   const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), {}};
   auto tag = std::make_unique<MachineTag>();
-  std::string reason;
-  static ArchiveCryptic cipher(RequestKey::Load(DefaultRequestKeyPath()));
-  if (!LoadRequest(bytes, cipher, *tag, path.string(), reason)) {
-    ADD_FAILURE() << reason;
+  static ArchiveCryptic cipher(RequestKey::Load().value());
+  if (const RequestResult loaded = LoadRequest(bytes, cipher, *tag, path.string()); !loaded) {
+    ADD_FAILURE() << loaded.failure().reason;
     return nullptr;
   }
   return tag;

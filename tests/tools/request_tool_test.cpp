@@ -65,11 +65,8 @@ TEST_F(RequestTool, ExitCodesAndMessages) {
   const fs::path badKey = temp.Write("bad.key", "zz\n");
   const std::string noKey = Utf8(temp.Path("none.key"));
   const auto keyProblem = [](const fs::path& key) {
-    try {
-      RequestKey::Load(key);
-    } catch (const CRequestKeyException& e) {
-      return e.Message();
-    }
+    const auto loaded = RequestKey::Load(key);
+    if (!loaded) return loaded.failure().message;
     return std::string("(the key loaded)");
   };
   enum Match { kExactly, kStartsWith, kHolds };
