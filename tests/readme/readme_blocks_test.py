@@ -9,7 +9,13 @@ the line
 
     <!-- readme-test: skip (why) -->
 
-before it (blank lines between allowed); the reason is required and printed.
+before it (blank lines between allowed); the reason is required and printed. A block
+that cannot run as it stands but whose part can (the set-up command, which installs
+packages and opens a window) takes
+
+    <!-- readme-test: instead (why): COMMAND -->
+
+and COMMAND runs in its place.
 
 Usage: readme_blocks_test.py SOURCE_DIR WORK_DIR
 Exit status: 0 when every block that runs worked, 1 when one failed or a marker is
@@ -27,6 +33,7 @@ from markdown_it import MarkdownIt
 SKIPPED = 77
 MARKER = re.compile(r"^<!--\s*readme-test:\s*(.*?)\s*-->\s*$", re.DOTALL)
 SKIP = re.compile(r"^skip\s*\((.*\S.*)\)$", re.DOTALL)
+INSTEAD = re.compile(r"^instead\s*\(([^)]*\S[^)]*)\):\s*(\S.*)$", re.DOTALL)
 WINDOWS = re.compile(r"(\S\.exe\b|\bmsiexec\b|--preset[ =]windows)", re.IGNORECASE)
 BLOCK_TIMEOUT = 1200  # seconds; the build block takes the longest
 
@@ -36,6 +43,8 @@ class Block:
     line: int  # 1-based line of the block's first line in README.md
     text: str
     skip: str  # why the block is not run; empty when it runs
+    instead: str = ""  # the command run in the block's place, with its reason
+    why: str = ""
 
 
 def read_blocks(readme_path):
@@ -45,18 +54,21 @@ def read_blocks(readme_path):
         tokens = MarkdownIt("commonmark").parse(f.read())
     blocks = []
     pending = ""  # the reason of the marker just before, if any
+    pending_instead = None  # (why, command) of an instead marker just before
     for token in tokens:
         if token.type == "html_block":
             found = MARKER.match(token.content.strip())
             if found:
                 reason = SKIP.match(found.group(1))
-                if not reason:
+                replaced = INSTEAD.match(found.group(1))
+                if not reason and not replaced:
                     raise ValueError(
                         f"README.md:{token.map[0] + 1}: a readme-test line reads"
-                        f" 'skip (why)', not '{found.group(1)}'")
-                pending = reason.group(1)
+                        f" 'skip (why)' or 'instead (why): COMMAND', not '{found.group(1)}'")
+                pending = reason.group(1) if reason else ""
+                pending_instead = (replaced.group(1), replaced.group(2)) if replaced else None
                 continue
-        if pending and token.type not in ("code_block", "fence"):
+        if (pending or pending_instead) and token.type not in ("code_block", "fence"):
             raise ValueError(f"README.md:{token.map[0] + 1 if token.map else '?'}: a readme-test line"
                              " stands before something else than a code block")
         if token.type in ("code_block", "fence") and token.map:
@@ -65,8 +77,12 @@ def read_blocks(readme_path):
                 skip = "a Windows block"
             # A fenced block's content starts after its fence line.
             first = token.map[0] + (2 if token.type == "fence" else 1)
-            blocks.append(Block(first, token.content, skip))
+            block = Block(first, token.content, skip)
+            if pending_instead and not skip:
+                block.why, block.instead = pending_instead
+            blocks.append(block)
         pending = ""
+        pending_instead = None
     return blocks
 
 
@@ -128,9 +144,13 @@ def main(argv):
         if block.skip:
             print(f"README.md:{block.line}: left out: {block.skip}")
             continue
-        print(f"README.md:{block.line}: running\n{block.text}", flush=True)
+        text = block.text
+        if block.instead:
+            print(f"README.md:{block.line}: in its place, as it {block.why}:")
+            text = block.instead + "\n"
+        print(f"README.md:{block.line}: running\n{text}", flush=True)
         try:
-            result = subprocess.run(["bash", "-e", "-o", "pipefail", "-c", block.text], cwd=clone, env=env,
+            result = subprocess.run(["bash", "-e", "-o", "pipefail", "-c", text], cwd=clone, env=env,
                                     stdin=subprocess.DEVNULL, timeout=BLOCK_TIMEOUT)
         except subprocess.TimeoutExpired:
             print(f"README.md:{block.line}: FAILED: still running after {BLOCK_TIMEOUT} s")
