@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the MSI package silently under Wine in a throw-away prefix as an
 # administrator's deployment would (msiexec /i ... /qn), checks what it installed
-# (the files, the request tool's Start-menu shortcut, the per-machine Add/Remove
-# Programs entry, in the registry view of the package's width), starts the tool from
+# (the order of its install actions, the files, the request tool's Start-menu
+# shortcut, the per-machine Add/Remove Programs entry with every value in the
+# registry view of the package's width and in no other), starts the tool from
 # its shortcut, runs the installed reader, uninstalls silently (msiexec /x ... /qn)
 # and checks that nothing of it is left. The prefix has 32-bit support, as every
 # 64-bit Windows: an x64 package goes to Program Files, an x86 one to Program Files
@@ -18,9 +19,9 @@ snapshot() {
 }
 
 if [ "$bits" = 64 ]; then
-  programs='Program Files' other='Program Files (x86)' view=/reg:64
+  programs='Program Files' other='Program Files (x86)' view=/reg:64 other_view=/reg:32
 else
-  programs='Program Files (x86)' other='Program Files' view=/reg:32
+  programs='Program Files (x86)' other='Program Files' view=/reg:32 other_view=/reg:64
 fi
 folder="$WINEPREFIX/drive_c/$programs/Talvenor"
 windows_folder="C:\\$programs\\Talvenor"
@@ -29,6 +30,25 @@ uninstall_root='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 # user's even for a per-machine package, where Windows takes the all-users one.
 menus="ProgramData/Microsoft/Windows/Start Menu/Programs
 users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+
+# The order of the install actions as wixl wrote it (msiinfo, Debian's msitools):
+# the install location set once costing is done and before the entry is written,
+# the entry's own values written after RegisterProduct, and an earlier version
+# removed before this one installs.
+msiinfo export "$package" InstallExecuteSequence >"$work/sequence.txt" 2>"$work/msiinfo.out" ||
+  { cat "$work/msiinfo.out"; fail "msiinfo could not read the InstallExecuteSequence"; }
+position() { sed -n "s/^$1\t[^\t]*\t\([0-9]*\)\r\?\$/\1/p" "$work/sequence.txt"; }
+before() {
+  first=$(position "$1") second=$(position "$2")
+  [ -n "$first" ] && [ -n "$second" ] && [ "$first" -lt "$second" ] ||
+    fail "the package does not run $1 (${first:-missing}) before $2 (${second:-missing})"
+}
+before CostFinalize SetInstallLocation
+before SetInstallLocation RegisterProduct
+before InstallValidate RemoveExistingProducts
+before RemoveExistingProducts InstallInitialize
+before RegisterProduct WriteRegistryValues
+before WriteRegistryValues InstallFinalize
 
 make_prefix
 run 60 settle wineserver -w
@@ -78,15 +98,26 @@ if [ -n "$product" ] && run 60 entry wine reg query "$uninstall_root\\$product" 
                'NoModify *REG_DWORD *0x1$' 'NoRepair *REG_DWORD *0x1$'; do
     grep -q "$value" "$work/entry.txt" || fail "Add/Remove Programs entry lacks $value"
   done
-  # The package's size in KiB (ARPSIZE): Wine's msiexec writes it as "Size" and
-  # leaves EstimatedSize 0, where Windows writes EstimatedSize from it. Wine also
-  # writes no DisplayIcon (ARPPRODUCTICON) and an empty InstallLocation, so those
-  # two are not checked here.
-  size=$(sed -n 's/^ *Size *REG_SZ *\([0-9]*\)$/\1/p' "$work/entry.txt")
+  # The folder as costing resolved it (ARPINSTALLLOCATION, with its backslash).
+  grep -qxF "    InstallLocation    REG_SZ    $windows_folder\\" "$work/entry.txt" ||
+    fail "Add/Remove Programs entry's InstallLocation is not $windows_folder\\"
+  # The icon Windows Installer keeps for the product (ARPPRODUCTICON), there while
+  # the product is installed.
+  icon=$(sed -n 's/^ *DisplayIcon *REG_SZ *\(.*\)$/\1/p' "$work/entry.txt")
+  case "$icon" in
+    [Cc]:\\[Ww]indows\\Installer\\"$product"\\talvenor.ico)
+      [ "$(head -c 4 "$(unix_path "$icon")" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 00000100 ] ||
+        fail "the entry's DisplayIcon $icon is no icon file" ;;
+    *) fail "Add/Remove Programs entry's DisplayIcon ${icon:-missing} is not the product's icon" ;;
+  esac
+  # The installation's size in KiB (ARPSIZE) as a DWORD.
+  size=$(sed -n 's/^ *EstimatedSize *REG_DWORD *\(0x[0-9a-fA-F]*\)$/\1/p' "$work/entry.txt")
   installed_kib=$(du -sk "$folder" | cut -f1)
-  if [ -z "$size" ] || [ "$size" -lt 100 ] || [ "$size" -gt $((installed_kib * 2)) ]; then
-    fail "Add/Remove Programs entry's size ${size:-missing} is not the installation's size (du: $installed_kib KiB)"
+  if [ -z "$size" ] || [ $((size)) -lt 100 ] || [ $((size)) -gt $((installed_kib * 2)) ]; then
+    fail "Add/Remove Programs entry's EstimatedSize ${size:-missing} is not the installation's size (du: $installed_kib KiB)"
   fi
+  run 60 other_view wine reg query "$uninstall_root\\$product" $other_view &&
+    fail "an Add/Remove Programs entry in the $other_view view as well"
   # Per machine: Windows Installer registers the product for all users.
   packed=$(echo "$product" | tr -d '{}' | awk -F- '{
     r = ""; for (i = length($1); i > 0; i--) r = r substr($1, i, 1)
