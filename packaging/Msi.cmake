@@ -69,6 +69,8 @@ foreach(file IN LISTS _files)
     "          </Component>\n")
   string(APPEND TALVENOR_MSI_COMPONENT_REFS "      <ComponentRef Id=\"component_${id}\"/>\n")
 endforeach()
+# The Add/Remove Programs entry's own values (packaging/talvenor.wxs.in).
+string(UUID TALVENOR_MSI_ARP_GUID NAMESPACE ${TALVENOR_MSI_UPGRADE_CODE} NAME "component arp entry" TYPE SHA1 UPPER)
 # wixl takes paths relative to the source's folder only.
 file(RELATIVE_PATH TALVENOR_MSI_ICON ${_msi_dir} ${TALVENOR_INSTALLER_ICON})
 configure_file(${PROJECT_SOURCE_DIR}/packaging/talvenor.wxs.in ${_msi_dir}/talvenor.wxs @ONLY)

@@ -1,6 +1,6 @@
 # Runs wixl on the package source with the size of the staged installation in KiB
 # (wixl's variable StagedKiB, the Add/Remove Programs entry's EstimatedSize through
-# ARPSIZE), which is known only once the build has staged it.
+# ARPSIZE and the entry's own value), which is known only once the build has staged it.
 # cmake -DWIXL=<wixl> -DARCH=<x64|x86> -DSTAGE=<folder> -DSOURCE=<.wxs> -DOUTPUT=<.msi> -P msi-wixl.cmake
 file(GLOB staged LIST_DIRECTORIES false ${STAGE}/*)
 set(bytes 0)

@@ -17,7 +17,7 @@
 #include "app/talvenor_dlg.h"
 #include "archive/request_key.h"
 #include "classlib/file_system.h"
-#include "tests/ui/window_test_support.h"
+#include "tests/ui/window_test_support_qt.h"
 #include "tests/support/request_dialog_scenarios.h"
 #include "tests/support/scoped_seams.h"
 #include "ui/dialog_units.h"

@@ -23,7 +23,7 @@
 #include "classlib/win32/file_win32.h"
 #include "machine/machine_tag.h"
 #include "ui/afxwin.h"
-#include "tests/app/win32_window_probe.h"
+#include "tests/app/window_probe_win32.h"
 #include "tests/support/desktop_recorder.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/request_dialog_scenarios.h"

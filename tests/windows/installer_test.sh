@@ -12,16 +12,7 @@ installer=$1 key=$2 version=$3 with_tool=$4 bits=$5 other_files=${6:-}
 
 . "$(dirname "$0")/wine-test-lib.sh"
 
-# A 64-bit installer writes the 64-bit Program Files and registry view; a 32-bit one
-# Program Files (x86) and the 32-bit view (Wow6432Node), as Windows gives them to
-# 32-bit programs.
-if [ "$bits" = 64 ]; then
-  programs='Program Files' other='Program Files (x86)' view=/reg:64 other_view=/reg:32
-else
-  programs='Program Files (x86)' other='Program Files' view=/reg:32 other_view=/reg:64
-fi
-folder="$WINEPREFIX/drive_c/$programs/Talvenor"
-windows_folder="C:\\$programs\\Talvenor"
+widths "$bits"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Talvenor"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvenor'
 vendor_key='HKLM\Software\Talvenor'
@@ -39,90 +30,29 @@ if [ "$with_tool" = 1 ]; then
   expected="$expected talvenor.exe"
   links="$links Talvenor.lnk"
 fi
-for f in $expected; do
-  [ -f "$folder/$f" ] || fail "not installed: $programs\\Talvenor\\$f"
-done
-[ -e "$WINEPREFIX/drive_c/$other/Talvenor" ] && fail "installed into $other as well"
-# Nothing installed beyond what is expected (a stray share\ or bin\ folder).
-for f in "$folder"/*; do
-  case " $expected " in *" ${f##*/} "*) ;; *) fail "unexpected in the Talvenor folder: ${f##*/}" ;; esac
-done
-[ -f "$folder/request.key" ] && { cmp -s "$key" "$folder/request.key" || fail "the installed request.key differs"; }
+check_files "$expected" "$key"
 
-# Every shortcut leads to a program that is there; the tool's starts the tool.
+# Every shortcut leads to its program; the tool's starts the tool.
 for f in $links; do
-  if [ -f "$menu/$f" ]; then
-    target=$(lnk_target "$menu/$f")
-    say "shortcut Talvenor\\$f: $target"
-    [ -n "$target" ] && [ -f "$(unix_path "$target")" ] || fail "the shortcut Talvenor\\$f leads to no file: $target"
+  case "$f" in Talvenor.lnk) program=talvenor.exe ;; *) program=Uninstall.exe ;; esac
+  check_shortcut "$menu/$f" "Talvenor\\$f" "$windows_folder\\$program" &&
     case "$f" in Talvenor.lnk) starts_tool "$menu/$f" ;; esac
-  else
-    fail "no Start-menu shortcut Talvenor\\$f"
-  fi
 done
 run 60 settle wineserver -w
 
 # The entry, in the view of the installer's width and not in the other.
-if run 60 query wine reg query "$uninstall_key" $view; then
-  tr -d '\r' <"$work/query.out" >"$work/entry.txt"
+if reg_query entry "$uninstall_key" $view; then
   icon=talvenor.exe
   [ "$with_tool" = 1 ] || icon=Uninstall.exe
-  while IFS= read -r value; do
-    grep -qF -- "$value" "$work/entry.txt" || fail "Add/Remove Programs entry lacks: $value"
-  done <<VALUES
-    DisplayName    REG_SZ    Talvenor
-    Publisher    REG_SZ    Talvenor
-    DisplayVersion    REG_SZ    2009.4.4.0
-    UninstallString    REG_SZ    "$windows_folder\\Uninstall.exe"
-    DisplayIcon    REG_SZ    $windows_folder\\$icon
-    InstallLocation    REG_SZ    $windows_folder
-    NoModify    REG_DWORD    0x1
-    NoRepair    REG_DWORD    0x1
-VALUES
-  size=$(sed -n 's/^ *EstimatedSize *REG_DWORD *\(0x[0-9a-fA-F]*\)$/\1/p' "$work/entry.txt")
-  installed_kib=$(du -sk "$folder" | cut -f1)
-  # GetSize counts file sizes, du blocks: near each other, and above 100 KiB.
-  if [ -z "$size" ] || [ $((size)) -lt 100 ] || [ $((size)) -gt $((installed_kib * 2)) ]; then
-    fail "Add/Remove Programs entry's EstimatedSize ${size:-missing} is not the installation's size (du: $installed_kib KiB)"
-  fi
+  check_entry "$work/entry.txt" 2009.4.4.0 "$windows_folder" "$windows_folder\\$icon"
+  entry_has "$work/entry.txt" UninstallString REG_SZ "\"$windows_folder\\Uninstall.exe\""
 else
-  cat "$work/query.out"
+  cat "$work/entry.txt"
   fail "no Add/Remove Programs entry $uninstall_key in the $view view"
 fi
-run 60 other_view wine reg query "$uninstall_key" $other_view && fail "an Add/Remove Programs entry in the $other_view view as well"
+reg_query other_view "$uninstall_key" $other_view && fail "an Add/Remove Programs entry in the $other_view view as well"
 
-# The installed reader runs from its folder (it imports nothing but Windows' DLLs).
-if run 60 version wine "$windows_folder\\talvenor-read.exe" --version; then
-  tr -d '\r' <"$work/version.out" >"$work/version.txt"
-  printf '%s\n' "$version" | cmp -s - "$work/version.txt" || {
-    say "expected: $version"
-    say "got:"
-    cat "$work/version.txt"
-    fail "talvenor-read.exe --version"
-  }
-else
-  cat "$work/version.out"
-  fail "the installed talvenor-read.exe did not run"
-fi
-
-# The installed talvenor-request finds the request key beside it, and the installed
-# reader reads what it wrote.
-request='C:\ada.qrx'
-if run 60 request wine "$windows_folder\\talvenor-request.exe" --name Ada --company Engines -o "$request"; then
-  if run 60 readback wine "$windows_folder\\talvenor-read.exe" --json "$request"; then
-    grep -q '"name":"Ada","company":"Engines"' "$work/readback.out" || {
-      cat "$work/readback.out"
-      fail "the installed programs' request does not hold the name and company given"
-    }
-  else
-    cat "$work/readback.out"
-    fail "the installed talvenor-read.exe did not read the installed talvenor-request.exe's request"
-  fi
-else
-  cat "$work/request.out"
-  fail "the installed talvenor-request.exe did not write a request"
-fi
-rm -f "$WINEPREFIX/drive_c/ada.qrx"
+check_programs "$version"
 
 # The uninstaller copies itself to a temporary folder, starts the copy and returns
 # at once; the copy removes the installation. Wait for every process of the prefix
@@ -133,12 +63,7 @@ run 60 uninstall wine "$windows_folder\\Uninstall.exe" /S || {
 }
 run 120 settle wineserver -w || fail "the uninstaller did not finish within 120 s"
 
-[ -e "$folder" ] && fail "left behind: $programs\\Talvenor ($(ls "$folder" | tr '\n' ' '))"
+check_removed "$uninstall_key" "$vendor_key"
 [ -e "$menu" ] && fail "left behind: the Start-menu folder Talvenor"
-for k in "$uninstall_key" "$vendor_key"; do
-  for v in /reg:64 /reg:32; do
-    run 60 query wine reg query "$k" $v && fail "left behind: registry key $k ($v)"
-  done
-done
 
 finish "installed into $programs, started the tool from its shortcut, uninstalled without leftovers"

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs the MSI package silently under Wine in a throw-away prefix as an
 # administrator's deployment would (msiexec /i ... /qn), checks what it installed
-# (the files, the request tool's Start-menu shortcut, the per-machine Add/Remove
-# Programs entry, in the registry view of the package's width), starts the tool from
-# its shortcut, runs the installed reader, uninstalls silently (msiexec /x ... /qn)
+# (the order of its install actions, the files, the request tool's Start-menu
+# shortcut, the per-machine Add/Remove Programs entry with every value in the
+# registry view of the package's width and in no other), starts the tool from
+# its shortcut, runs the installed reader and talvenor-request, uninstalls silently (msiexec /x ... /qn)
 # and checks that nothing of it is left. The prefix has 32-bit support, as every
 # 64-bit Windows: an x64 package goes to Program Files, an x86 one to Program Files
 # (x86).
@@ -17,36 +18,42 @@ snapshot() {
   (cd "$WINEPREFIX/drive_c" && find . | LC_ALL=C sort) >"$work/$1.files"
 }
 
-if [ "$bits" = 64 ]; then
-  programs='Program Files' other='Program Files (x86)' view=/reg:64
-else
-  programs='Program Files (x86)' other='Program Files' view=/reg:32
-fi
-folder="$WINEPREFIX/drive_c/$programs/Talvenor"
-windows_folder="C:\\$programs\\Talvenor"
+widths "$bits"
 uninstall_root='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 # Wine's msiexec resolves the Start menu (ProgramMenuFolder) to the installing
 # user's even for a per-machine package, where Windows takes the all-users one.
 menus="ProgramData/Microsoft/Windows/Start Menu/Programs
 users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
 
+# The order of the install actions as wixl wrote it (msiinfo, Debian's msitools):
+# the install location set once costing is done and before the entry is written,
+# the entry's own values written after RegisterProduct, and an earlier version
+# removed before this one installs.
+msiinfo export "$package" InstallExecuteSequence >"$work/sequence.txt" 2>"$work/msiinfo.out" ||
+  { cat "$work/msiinfo.out"; fail "msiinfo could not read the InstallExecuteSequence"; }
+position() { sed -n "s/^$1\t[^\t]*\t\([0-9]*\)\r\?\$/\1/p" "$work/sequence.txt"; }
+before() {
+  first=$(position "$1") second=$(position "$2")
+  [ -n "$first" ] && [ -n "$second" ] && [ "$first" -lt "$second" ] ||
+    fail "the package does not run $1 (${first:-missing}) before $2 (${second:-missing})"
+}
+before CostFinalize SetInstallLocation
+before SetInstallLocation RegisterProduct
+before InstallValidate RemoveExistingProducts
+before RemoveExistingProducts InstallInitialize
+before RegisterProduct WriteRegistryValues
+before WriteRegistryValues InstallFinalize
+
 make_prefix
 run 60 settle wineserver -w
-run 60 before wine reg query "$uninstall_root" $view
+reg_query before "$uninstall_root" $view
 snapshot before
 
 cp "$package" "$work/talvenor.msi"
 run 300 install wine msiexec /i "$work/talvenor.msi" /qn || { cat "$work/install.out"; say "FAIL: the silent install"; exit 1; }
 run 60 settle wineserver -w || fail "the prefix did not settle after installing"
 
-for f in $expected; do
-  [ -f "$folder/$f" ] || fail "not installed: $programs\\Talvenor\\$f"
-done
-[ -e "$WINEPREFIX/drive_c/$other/Talvenor" ] && fail "installed into $other as well"
-for f in "$folder"/*; do
-  case " $expected " in *" ${f##*/} "*) ;; *) fail "unexpected in the Talvenor folder: ${f##*/}" ;; esac
-done
-[ -f "$folder/request.key" ] && { cmp -s "$key" "$folder/request.key" || fail "the installed request.key differs"; }
+check_files "$expected" "$key"
 
 shortcut=
 if [ "$with_tool" = 1 ]; then
@@ -55,38 +62,31 @@ if [ "$with_tool" = 1 ]; then
   done >"$work/shortcut"
   shortcut=$(head -n 1 "$work/shortcut")
   if [ -n "$shortcut" ]; then
-    target=$(lnk_target "$WINEPREFIX/drive_c/$shortcut")
-    say "shortcut: C:\\$shortcut: $target"
-    [ "$target" = "$windows_folder\\talvenor.exe" ] || fail "the shortcut does not lead to $windows_folder\\talvenor.exe"
-    [ -f "$(unix_path "$target")" ] || fail "the shortcut's target is not there: $target"
-    starts_tool "$WINEPREFIX/drive_c/$shortcut"
+    check_shortcut "$WINEPREFIX/drive_c/$shortcut" "C:\\$shortcut" "$windows_folder\\talvenor.exe" &&
+      starts_tool "$WINEPREFIX/drive_c/$shortcut"
   else
     fail "no Start-menu shortcut Talvenor"
   fi
 fi
 
 # The entry is the product's own key, named by its product code.
-run 60 after wine reg query "$uninstall_root" $view
-tr -d '\r' <"$work/before.out" | grep -o '{[0-9A-F-]*}' | sort >"$work/before.keys"
-tr -d '\r' <"$work/after.out" | grep -o '{[0-9A-F-]*}' | sort >"$work/after.keys"
+reg_query after "$uninstall_root" $view
+grep -o '{[0-9A-F-]*}' "$work/before.txt" | sort >"$work/before.keys"
+grep -o '{[0-9A-F-]*}' "$work/after.txt" | sort >"$work/after.keys"
 product=$(comm -13 "$work/before.keys" "$work/after.keys" | head -n 1)
 echo "product code: $product"
-if [ -n "$product" ] && run 60 entry wine reg query "$uninstall_root\\$product" $view; then
-  tr -d '\r' <"$work/entry.out" >"$work/entry.txt"
-  for value in 'DisplayName *REG_SZ *Talvenor$' 'Publisher *REG_SZ *Talvenor$' \
-               'DisplayVersion *REG_SZ *2009\.4\.4$' 'WindowsInstaller *REG_DWORD *0x1$' \
-               'NoModify *REG_DWORD *0x1$' 'NoRepair *REG_DWORD *0x1$'; do
-    grep -q "$value" "$work/entry.txt" || fail "Add/Remove Programs entry lacks $value"
-  done
-  # The package's size in KiB (ARPSIZE): Wine's msiexec writes it as "Size" and
-  # leaves EstimatedSize 0, where Windows writes EstimatedSize from it. Wine also
-  # writes no DisplayIcon (ARPPRODUCTICON) and an empty InstallLocation, so those
-  # two are not checked here.
-  size=$(sed -n 's/^ *Size *REG_SZ *\([0-9]*\)$/\1/p' "$work/entry.txt")
-  installed_kib=$(du -sk "$folder" | cut -f1)
-  if [ -z "$size" ] || [ "$size" -lt 100 ] || [ "$size" -gt $((installed_kib * 2)) ]; then
-    fail "Add/Remove Programs entry's size ${size:-missing} is not the installation's size (du: $installed_kib KiB)"
-  fi
+if [ -n "$product" ] && reg_query entry "$uninstall_root\\$product" $view; then
+  # The folder as costing resolved it (ARPINSTALLLOCATION, with its backslash);
+  # the icon Windows Installer keeps for the product (ARPPRODUCTICON), an icon
+  # file there while the product is installed; the size in KiB (ARPSIZE).
+  icon="C:\\windows\\Installer\\$product\\talvenor.ico"
+  check_entry "$work/entry.txt" 2009.4.4 "$windows_folder\\" "$icon"
+  [ "$(head -c 4 "$(unix_path "$icon")" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 00000100 ] ||
+    fail "the entry's DisplayIcon $icon is no icon file"
+  entry_has "$work/entry.txt" WindowsInstaller REG_DWORD 0x1
+  entry_has "$work/entry.txt" UninstallString REG_EXPAND_SZ "MsiExec.exe /X$product"
+  reg_query other_view "$uninstall_root\\$product" $other_view &&
+    fail "an Add/Remove Programs entry in the $other_view view as well"
   # Per machine: Windows Installer registers the product for all users.
   packed=$(echo "$product" | tr -d '{}' | awk -F- '{
     r = ""; for (i = length($1); i > 0; i--) r = r substr($1, i, 1)
@@ -98,30 +98,17 @@ if [ -n "$product" ] && run 60 entry wine reg query "$uninstall_root\\$product" 
   run 60 machine wine reg query "HKLM\\Software\\Classes\\Installer\\Products\\$packed" ||
     fail "the product is not installed per machine (no HKLM\\Software\\Classes\\Installer\\Products\\$packed)"
 else
-  cat "$work/after.out"
+  cat "$work/after.txt"
   fail "no Add/Remove Programs entry of the package"
 fi
 
-if run 60 version wine "$windows_folder\\talvenor-read.exe" --version; then
-  tr -d '\r' <"$work/version.out" >"$work/version.txt"
-  printf '%s\n' "$version" | cmp -s - "$work/version.txt" || {
-    echo "expected: $version"
-    echo "got:"
-    cat "$work/version.txt"
-    fail "talvenor-read.exe --version"
-  }
-else
-  cat "$work/version.out"
-  fail "the installed talvenor-read.exe did not run"
-fi
+check_programs "$version"
 
 run 300 uninstall wine msiexec /x "$work/talvenor.msi" /qn || { cat "$work/uninstall.out"; fail "the silent uninstall"; }
 run 120 settle wineserver -w || fail "the uninstall did not finish within 120 s"
 
-[ -e "$folder" ] && fail "left behind: $programs\\Talvenor ($(ls "$folder" | tr '\n' ' '))"
+check_removed ${product:+"$uninstall_root\\$product"} 'HKLM\Software\Talvenor'
 [ -n "$shortcut" ] && [ -e "$WINEPREFIX/drive_c/$shortcut" ] && fail "left behind: the shortcut $shortcut"
-[ -n "$product" ] && run 60 query wine reg query "$uninstall_root\\$product" $view && fail "left behind: the Add/Remove Programs entry"
-run 60 query wine reg query 'HKLM\Software\Talvenor' && fail "left behind: registry key HKLM\\Software\\Talvenor"
 # Nothing else on the drive: Windows Installer's own cache of the package aside
 # (C:\windows\Installer), every file the install added is gone again.
 snapshot after
@@ -130,4 +117,4 @@ if [ -s "$work/added" ]; then
   fail "left behind on drive C: $(head -n 10 "$work/added" | tr '\n' ' ')"
 fi
 
-finish "installed the MSI per machine, ran the reader and uninstalled without leftovers"
+finish "installed the MSI per machine, ran the reader and talvenor-request and uninstalled without leftovers"

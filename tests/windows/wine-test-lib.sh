@@ -74,3 +74,119 @@ starts_tool() {
   timeout 30 wineserver -w >/dev/null 2>&1
   return 0
 }
+
+# The checks both installers' tests make (installer_test.sh for NSIS, msi_test.sh
+# for the MSI).
+
+# widths BITS: where an installer of that width puts the programs and its entry.
+# A 64-bit one writes the 64-bit Program Files and registry view; a 32-bit one
+# Program Files (x86) and the 32-bit view (Wow6432Node), as Windows gives them to
+# 32-bit programs. Sets programs, other (the other Program Files), view,
+# other_view, folder (the Talvenor folder on the prefix's drive) and windows_folder.
+widths() {
+  if [ "$1" = 64 ]; then
+    programs='Program Files' other='Program Files (x86)' view=/reg:64 other_view=/reg:32
+  else
+    programs='Program Files (x86)' other='Program Files' view=/reg:32 other_view=/reg:64
+  fi
+  folder="$WINEPREFIX/drive_c/$programs/Talvenor"
+  windows_folder="C:\\$programs\\Talvenor"
+}
+# reg_query NAME KEY VIEW: the key's values in the registry view (/reg:64,
+# /reg:32) in $work/NAME.txt, without carriage returns; the status of reg query.
+reg_query() {
+  run 60 "$1" wine reg query "$2" "$3"
+  reg_status=$?
+  tr -d '\r' <"$work/$1.out" >"$work/$1.txt"
+  return $reg_status
+}
+# check_files "FILE..." REQUEST.KEY: exactly these files in the Talvenor folder,
+# nothing in the other Program Files, the request key as built.
+check_files() {
+  for f in $1; do
+    [ -f "$folder/$f" ] || fail "not installed: $programs\\Talvenor\\$f"
+  done
+  [ -e "$WINEPREFIX/drive_c/$other/Talvenor" ] && fail "installed into $other as well"
+  # Nothing installed beyond what is expected (a stray share\ or bin\ folder).
+  for f in "$folder"/*; do
+    case " $1 " in *" ${f##*/} "*) ;; *) fail "unexpected in the Talvenor folder: ${f##*/}" ;; esac
+  done
+  [ -f "$folder/request.key" ] && { cmp -s "$2" "$folder/request.key" || fail "the installed request.key differs"; }
+}
+# check_shortcut FILE.lnk NAME [TARGET]: the shortcut is there and leads to a file
+# that is there (to TARGET, where given).
+check_shortcut() {
+  [ -f "$1" ] || { fail "no Start-menu shortcut $2"; return 1; }
+  target=$(lnk_target "$1")
+  say "shortcut $2: $target"
+  [ -n "$target" ] && [ -f "$(unix_path "$target")" ] || fail "the shortcut $2 leads to no file: $target"
+  [ -z "${3:-}" ] || [ "$target" = "$3" ] || fail "the shortcut $2 does not lead to $3"
+}
+# entry_has ENTRY.txt NAME TYPE DATA: the Add/Remove Programs entry (reg_query's
+# file) holds the value NAME of that type with exactly that data.
+entry_has() {
+  grep -qxF "    $2    $3    $4" "$1" || fail "Add/Remove Programs entry lacks $2 $3 $4"
+}
+# check_entry ENTRY.txt DISPLAY_VERSION INSTALL_LOCATION DISPLAY_ICON: the values
+# every installer's entry carries, NoModify and NoRepair as the DWORDs Windows
+# reads, the icon a file that is there and EstimatedSize a DWORD near the size of
+# the Talvenor folder.
+check_entry() {
+  entry_has "$1" DisplayName REG_SZ Talvenor
+  entry_has "$1" Publisher REG_SZ Talvenor
+  entry_has "$1" DisplayVersion REG_SZ "$2"
+  entry_has "$1" InstallLocation REG_SZ "$3"
+  entry_has "$1" DisplayIcon REG_SZ "$4"
+  entry_has "$1" NoModify REG_DWORD 0x1
+  entry_has "$1" NoRepair REG_DWORD 0x1
+  [ -f "$(unix_path "$4")" ] || fail "the entry's DisplayIcon is not there: $4"
+  size=$(sed -n 's/^    EstimatedSize    REG_DWORD    \(0x[0-9a-fA-F]*\)$/\1/p' "$1")
+  installed_kib=$(du -sk "$folder" | cut -f1)
+  # The installers count file sizes, du blocks: near each other, and above 100 KiB.
+  if [ -z "$size" ] || [ $((size)) -lt 100 ] || [ $((size)) -gt $((installed_kib * 2)) ]; then
+    fail "Add/Remove Programs entry's EstimatedSize ${size:-missing} is not the installation's size (du: $installed_kib KiB)"
+  fi
+}
+# check_programs "EXPECTED --version LINE": the installed reader runs from its
+# folder (it imports nothing but Windows' DLLs), the installed talvenor-request
+# finds the request key beside it, and the reader reads what it wrote.
+check_programs() {
+  if run 60 version wine "$windows_folder\\talvenor-read.exe" --version; then
+    tr -d '\r' <"$work/version.out" >"$work/version.txt"
+    printf '%s\n' "$1" | cmp -s - "$work/version.txt" || {
+      say "expected: $1"
+      say "got:"
+      cat "$work/version.txt"
+      fail "talvenor-read.exe --version"
+    }
+  else
+    cat "$work/version.out"
+    fail "the installed talvenor-read.exe did not run"
+  fi
+  request='C:\ada.qrx'
+  if run 60 request wine "$windows_folder\\talvenor-request.exe" --name Ada --company Engines -o "$request"; then
+    if run 60 readback wine "$windows_folder\\talvenor-read.exe" --json "$request"; then
+      grep -q '"name":"Ada","company":"Engines"' "$work/readback.out" || {
+        cat "$work/readback.out"
+        fail "the installed programs' request does not hold the name and company given"
+      }
+    else
+      cat "$work/readback.out"
+      fail "the installed talvenor-read.exe did not read the installed talvenor-request.exe's request"
+    fi
+  else
+    cat "$work/request.out"
+    fail "the installed talvenor-request.exe did not write a request"
+  fi
+  rm -f "$WINEPREFIX/drive_c/ada.qrx"
+}
+# check_removed KEY...: after the uninstall, neither the Talvenor folder nor any
+# of the registry keys is left, in either view.
+check_removed() {
+  [ -e "$folder" ] && fail "left behind: $programs\\Talvenor ($(ls "$folder" | tr '\n' ' '))"
+  for k in "$@"; do
+    for v in /reg:64 /reg:32; do
+      reg_query query "$k" $v && fail "left behind: registry key $k ($v)"
+    done
+  done
+}

@@ -15,7 +15,7 @@
 #include "app/talvenor_app.h"
 #include "app/talvenor_dlg.h"
 #include "tests/support/desktop_recorder.h"
-#include "tests/ui/window_test_support.h"
+#include "tests/ui/window_test_support_qt.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/scoped_locale.h"
 

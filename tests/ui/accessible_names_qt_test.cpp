@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/window_test_support.h"
+#include "tests/ui/window_test_support_qt.h"
 #include "ui/qt/control_tags_qt.h"
 #include "ui/cwnd.h"
 #include "ui/qt/dialog_builder_qt.h"

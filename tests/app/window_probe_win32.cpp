@@ -1,4 +1,4 @@
-#include "tests/app/win32_window_probe.h"
+#include "tests/app/window_probe_win32.h"
 
 #include <windows.h>
 #include <commdlg.h>

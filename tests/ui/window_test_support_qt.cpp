@@ -1,4 +1,4 @@
-#include "tests/ui/window_test_support.h"
+#include "tests/ui/window_test_support_qt.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

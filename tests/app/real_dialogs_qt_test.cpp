@@ -19,7 +19,7 @@
 #include "app/resource.h"
 #include "app/talvenor_app.h"
 #include "app/talvenor_dlg.h"
-#include "tests/ui/window_test_support.h"
+#include "tests/ui/window_test_support_qt.h"
 
 using namespace testsupport;
 

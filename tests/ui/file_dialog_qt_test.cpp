@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "tests/ui/window_test_support.h"
+#include "tests/ui/window_test_support_qt.h"
 
 using namespace testsupport;
 
