@@ -1,4 +1,4 @@
-# Settings of the Windows cross builds (see cmake/mingw-w64-x86_64.cmake and cmake/mingw-w64-i686.cmake).
+# Settings of the Windows cross builds (see cmake/mingw-w64-x86_64.cmake and cmake/mingw-w64-i686.cmake, over cmake/mingw-w64-common.cmake).
 
 # The C and C++ run-times and winpthread are linked in, so that the programs import
 # nothing but Windows' own DLLs.
