@@ -10,7 +10,9 @@
 #include "classlib/small_file.h"
 
 bool CRequestKeyException::GetErrorMessage(CString& msg) const {
-  msg = CString::FromUtf8(m_failure.message);
+  // The message holds the file's name as bytes (EncodeFileName); each byte outside
+  // UTF-8 comes back as the lone surrogate that stands for it.
+  msg = DecodeFileName(m_failure.message);
   return true;
 }
 

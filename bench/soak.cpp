@@ -62,6 +62,12 @@ struct FaultyOps : FileOps {
     if (Hit(Fault::open)) return errno = err, -1;
     return FileOps::Open(path, flags, mode);
   }
+  // The replacing write opens relative to folder handles; the steps to the folder
+  // (read-only opens) are no opens that make or write a file.
+  int Openat(int dirfd, const char* name, int flags, mode_t mode) override {
+    if ((flags & O_ACCMODE) != O_RDONLY && Hit(Fault::open)) return errno = err, -1;
+    return FileOps::Openat(dirfd, name, flags, mode);
+  }
   ssize_t Write(int fd, const void* data, size_t size) override {
     if (failNextWrite) return errno = ENOSPC, -1;
     if (Hit(Fault::write)) return errno = err, -1;
@@ -76,8 +82,8 @@ struct FaultyOps : FileOps {
     const int r = FileOps::Close(fd);  // the descriptor is gone either way, as after a real failed close
     return Hit(Fault::close) ? (errno = err, -1) : r;
   }
-  int Rename(const char* from, const char* to) override {
-    return Hit(Fault::rename) ? (errno = err, -1) : FileOps::Rename(from, to);
+  int Renameat(int fromDir, const char* from, int toDir, const char* to) override {
+    return Hit(Fault::rename) ? (errno = err, -1) : FileOps::Renameat(fromDir, from, toDir, to);
   }
 };
 

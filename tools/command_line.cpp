@@ -5,6 +5,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "archive/request_key.h"
+#include "classlib/exceptions.h"
+#include "classlib/file_name.h"
 #include "tools/console_main.h"
 #include "tools/json_text.h"
 
@@ -18,10 +21,19 @@ bool CommandLine::NamesAnOption(std::string_view arg) const {
   return false;
 }
 
-void CommandLine::Say(std::ostream& err, const std::string& text) const {
+void SayLine(std::ostream& err, const char* program, const std::string& text) {
   err << program << ": " << TerminalText(text) << '\n';
   err.flush();
 }
+
+std::string ExceptionText(const CException& e) {
+  CString msg;
+  return e.GetErrorMessage(msg) ? EncodeFileName(msg.str()) : std::string("unknown error");
+}
+
+std::string KeyFailureText(const RequestKeyFailure& failure) { return failure.message; }
+
+void CommandLine::Say(std::ostream& err, const std::string& text) const { SayLine(err, program, text); }
 
 int CommandLine::Parse(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
                        std::ostream& err) const {
@@ -34,6 +46,14 @@ int CommandLine::Parse(CLI::App& app, int argc, const char* const* argv, std::os
   auto usage = [&](const std::string& text) {
     Say(err, text + " (see " + program + " --help)");
     return 2;
+  };
+  // Help and version go to out; 1 when out could not take them.
+  auto show = [&](const std::string& text) {
+    errno = 0;
+    out << text << std::flush;
+    if (out) return 0;
+    Say(err, WriteErrorReason());
+    return 1;
   };
   auto empty = [&](std::string_view option) {
     return usage(std::string(option) + " takes a value, and the value given is empty");
@@ -80,23 +100,11 @@ int CommandLine::Parse(CLI::App& app, int argc, const char* const* argv, std::os
   try {
     app.parse(std::move(args));
   } catch (const CLI::CallForHelp&) {
-    errno = 0;
-    out << app.help() << std::flush;
-    if (out) return 0;
-    Say(err, WriteErrorReason());
-    return 1;
+    return show(app.help());
   } catch (const CLI::CallForAllHelp&) {
-    errno = 0;
-    out << app.help("", CLI::AppFormatMode::All) << std::flush;
-    if (out) return 0;
-    Say(err, WriteErrorReason());
-    return 1;
+    return show(app.help("", CLI::AppFormatMode::All));
   } catch (const CLI::CallForVersion& e) {
-    errno = 0;
-    out << e.what() << '\n' << std::flush;
-    if (out) return 0;
-    Say(err, WriteErrorReason());
-    return 1;
+    return show(std::string(e.what()) + '\n');
   } catch (const CLI::ParseError& e) {
     return usage(e.what());
   }

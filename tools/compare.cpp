@@ -5,6 +5,7 @@
 
 #include "classlib/exceptions.h"
 #include "classlib/file_name.h"
+#include "tools/command_line.h"
 #include "tools/console_main.h"
 #include "tools/json_text.h"
 #include "tools/record_output.h"
@@ -66,12 +67,8 @@ Anchor AnchorOf(std::initializer_list<const ComparedItem*> parts) {
 
 void Quoted(std::ostream& out, const CString& text) { WriteQuoted(out, text); }
 
-// Standard error carries file names from outside: the reader's own escape for it.
-void SayError(std::ostream& err, const std::string& text) {
-  std::string line;
-  AppendJsonEscaped(line, DecodeFileName(text).str(), JsonEscape::terminal);
-  err << "talvenor-read: " << line << '\n' << std::flush;
-}
+// Standard error carries file names from outside: the reader's own line for it.
+void SayError(std::ostream& err, const std::string& text) { SayLine(err, "talvenor-read", text); }
 
 }  // namespace
 
@@ -225,8 +222,7 @@ RequestResult ReadRecord(const RecordReader& read, const std::string& path, Mach
   try {
     return read(path, tag);
   } catch (const CException& e) {
-    CString msg;
-    return Fail(RequestFailure{name + ": " + (e.GetErrorMessage(msg) ? msg.ToUtf8() : std::string("unknown error"))});
+    return Fail(RequestFailure{name + ": " + ExceptionText(e)});
   } catch (const std::bad_alloc&) {
     return Fail(RequestFailure{name + ": out of memory"});
   } catch (const std::exception& e) {

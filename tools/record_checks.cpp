@@ -228,6 +228,7 @@ std::vector<DoubtfulItem> CheckRecord(const MachineTag& tag) {
   if (tag.m_bSystemInfo == 1) {
     if (lines.size() != 3) {
       checks.Doubt("system description lines", "the tool writes 3, not " + std::to_string(lines.size()));
+      checks.Text("processor description", tag.m_strProcessor, IsProcessorLine, "the processor line");
     } else {
       checks.Text("system description line 1", lines[0], IsMemoryLine, "the memory line");
       checks.Text("system description line 2", lines[1], IsOsLine, "an operating-system line");
@@ -235,9 +236,6 @@ std::vector<DoubtfulItem> CheckRecord(const MachineTag& tag) {
       if (tag.m_strProcessor != lines[2]) {
         checks.Doubt("processor description", "not the same as system description line 3");
       }
-    }
-    if (lines.size() != 3) {
-      checks.Text("processor description", tag.m_strProcessor, IsProcessorLine, "the processor line");
     }
   } else if (tag.m_bSystemInfo == 0) {
     checks.Absent("processor description", tag.m_strProcessor);

@@ -17,6 +17,7 @@
 #include "archive/request_key.h"
 #include "classlib/exceptions.h"
 #include "machine/platform.h"
+#include "machine/request_command.h"
 #include "classlib/file_name.h"
 #include "talvenor_version.h"
 #include "tools/command_line.h"
@@ -27,24 +28,6 @@
 #include "tools/record_checks.h"
 #include "tools/record_output.h"
 #include "tools/request_file.h"
-
-namespace {
-
-constexpr const char* kProgram = "talvenor-read";
-
-// A message keeps the bytes of the file names in it (EncodeFileName), so that the
-// lines and error objects show them as \udcXX, as the listing does.
-std::string ExceptionText(const CException& e) {
-  CString msg;
-  return e.GetErrorMessage(msg) ? EncodeFileName(msg.str()) : std::string("unknown error");
-}
-
-// The request key setting's failure, in the same form as an exception's text.
-std::string KeyFailureText(const RequestKeyFailure& failure) {
-  return EncodeFileName(CString::FromUtf8(failure.message).str());
-}
-
-}  // namespace
 
 RequestResult LoadRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag, const std::string& path) {
   ULONGLONG left = 0;
@@ -64,13 +47,10 @@ RequestResult LoadRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, M
 
 namespace {
 
-// Standard error carries file names from outside: every control character goes as
-// its JSON escape, so that no name can steer the terminal, and so does each byte that
-// is not UTF-8 (DecodeFileName), so that no two names read alike.
-void SayError(std::ostream& err, const std::string& text) {
-  err << kProgram << ": " << TerminalText(text) << '\n';
-  err.flush();
-}
+constexpr const char* kProgram = "talvenor-read";
+
+// Standard error carries file names from outside, each line through SayLine.
+void SayError(std::ostream& err, const std::string& text) { SayLine(err, kProgram, text); }
 
 // Writes the record and flushes it; fails with the reason when out failed.
 RequestResult PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool first, std::ostream& out,
@@ -164,10 +144,8 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
 int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
   std::string reason;
   try {
-    MachineTag wanted;
-    WantEveryItem(wanted);
     MachineTag tag;
-    tag.Collect(wanted);
+    CollectRequest(tag, {}, {});
     // Asked before ExplainMissingItems, which may ask for the adapter list again.
     const std::optional<AdapterChoice> adapter = Platform::Current().LastAdapterChoice();
     const std::vector<MissingItem> missing = ExplainMissingItems(tag);

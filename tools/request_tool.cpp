@@ -36,26 +36,12 @@ namespace {
 
 constexpr const char* kProgram = "talvenor-request";
 
-// Every line on err goes through the reader's escaper: no path, name or reason
-// steers the terminal, and each byte of a path outside UTF-8 shows as \udcXX.
-void Say(std::ostream& err, const std::string& text) {
-  err << kProgram << ": " << TerminalText(text) << '\n';
-  err.flush();
-}
+// Every line on err goes through the reader's escaper (SayLine).
+void Say(std::ostream& err, const std::string& text) { SayLine(err, kProgram, text); }
 
 // A path of the writer's as bytes: a lone surrogate that stood for a byte is that
 // byte again.
 std::string PathBytes(const CString& path) { return EncodeFileName(path.str()); }
-
-std::string ExceptionText(const CException& e) {
-  CString msg;
-  return e.GetErrorMessage(msg) ? EncodeFileName(msg.str()) : std::string("unknown error");
-}
-
-// The request key setting's failure, in the same form as an exception's text.
-std::string KeyFailureText(const RequestKeyFailure& failure) {
-  return EncodeFileName(CString::FromUtf8(failure.message).str());
-}
 
 // The writer's own message box ("Could not open file.") becomes a line on err while
 // a request is written.
@@ -114,7 +100,7 @@ int WriteRequest(const Request& request, std::ostream& out, std::ostream& err) {
     return 2;
   }
   const RequestKeyResult<RequestKey> key =
-      request.keyFile ? RequestKey::Load(std::filesystem::path(CString::FromUtf8(*request.keyFile).str()))
+      request.keyFile ? RequestKey::Load(PathFromProgramText(*request.keyFile))
                       : RequestKey::Load();
   if (!key) {
     Say(err, KeyFailureText(key.failure()));

@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -20,12 +19,10 @@ ssize_t FileOps::Read(int fd, void* data, size_t size) { return ::read(fd, data,
 off_t FileOps::Seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 int FileOps::Fsync(int fd) { return ::fsync(fd); }
 int FileOps::Close(int fd) { return ::close(fd); }
-int FileOps::Rename(const char* from, const char* to) { return ::rename(from, to); }
 int FileOps::Unlink(const char* path) { return ::unlink(path); }
 int FileOps::Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int FileOps::Stat(const char* path, struct stat* st) { return ::stat(path, st); }
 int FileOps::Lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
-ssize_t FileOps::Readlink(const char* path, char* buffer, size_t size) { return ::readlink(path, buffer, size); }
 int FileOps::Access(const char* path, int mode) { return ::access(path, mode); }
 int FileOps::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int FileOps::Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }

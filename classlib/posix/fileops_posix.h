@@ -17,12 +17,10 @@ struct FileOps {
   virtual off_t Seek(int fd, off_t offset, int whence);
   virtual int Fsync(int fd);
   virtual int Close(int fd);
-  virtual int Rename(const char* from, const char* to);
   virtual int Unlink(const char* path);
   virtual int Fstat(int fd, struct stat* st);
   virtual int Stat(const char* path, struct stat* st);
   virtual int Lstat(const char* path, struct stat* st);
-  virtual ssize_t Readlink(const char* path, char* buffer, size_t size);
   virtual int Access(const char* path, int mode);
   virtual int Fchmod(int fd, mode_t mode);
   virtual int Fchown(int fd, uid_t owner, gid_t group);

@@ -5,21 +5,13 @@
 
 namespace {
 
+// Every call but the version answers through the seam's defaults, as a machine
+// without the item; the version says why there is none.
 class WebPlatform : public Platform {
  public:
-  CpuidRegisters Cpuid(DWORD) override { return {}; }
-  PlatformResult<> GetAdaptersInfo(void*, DWORD&) override { return Fail(PlatformError{ERROR_NO_DATA, Nothing()}); }
-  UINT GetSystemDirectory(char16_t* buffer, UINT size) override {
-    if (size > 0) buffer[0] = 0;
-    return 0;
+  PlatformResult<CString> GetVersionEx(OSVERSIONINFOW&) override {
+    return Fail(PlatformError{0, CString::FromUtf8("a web page sees no machine")});
   }
-  CString VolumeRootOf(const CString& directory) override { return directory; }
-  PlatformResult<DWORD> GetVolumeSerialNumber(const CString&) override { return Fail(PlatformError{0, Nothing()}); }
-  void GlobalMemoryStatus(MEMORYSTATUS& status) override { status = {}; }
-  PlatformResult<CString> GetVersionEx(OSVERSIONINFOW&) override { return Fail(PlatformError{0, Nothing()}); }
-
- private:
-  static CString Nothing() { return CString::FromUtf8("a web page sees no machine"); }
 };
 
 }  // namespace

@@ -50,8 +50,6 @@ class WindowsPlatform final : public Platform {
 
   UINT GetSystemDirectory(char16_t* buffer, UINT size) override { return win32::SystemDirectory(buffer, size); }
 
-  CString VolumeRootOf(const CString& directory) override { return DriveLetterRoot(directory); }
-
   PlatformResult<DWORD> GetVolumeSerialNumber(const CString& root) override {
     DWORD serial = 0;
     std::uint32_t error = 0;

@@ -67,10 +67,6 @@ struct FailingOps : FileOps {
     if (Hit(kClose)) return errno = err, -1;
     return r;
   }
-  int Rename(const char* a, const char* b) override {
-    if (Hit(kRename)) return errno = err, -1;
-    return FileOps::Rename(a, b);
-  }
   int Open(const char* path, int flags, mode_t mode) override {
     if (Hit(kOpen)) return errno = err, -1;
     return FileOps::Open(path, flags, mode);
@@ -96,10 +92,6 @@ struct FailingOps : FileOps {
     // failOn 0 fails every call: no change of owner or group is allowed at all
     if (call == kFchown && (failOn == 0 || ++seen == failOn)) return errno = err, -1;
     return FileOps::Fchown(fd, owner, group);
-  }
-  ssize_t Readlink(const char* path, char* buffer, size_t size) override {
-    if (Hit(kReadlink)) return errno = err, -1;
-    return FileOps::Readlink(path, buffer, size);
   }
 };
 
@@ -495,16 +487,7 @@ TEST_F(TempDir, ReplaceFileSyncsTheFileThenRenamesThenSyncsTheFolder) {
     int temporary = -1;
     int folder = -1;
     std::string Name(int fd) const { return fd == temporary ? "file" : fd == folder ? "folder" : "other"; }
-    int Open(const char* path, int flags, mode_t mode) override {
-      const int fd = FileOps::Open(path, flags, mode);
-      if (flags & O_DIRECTORY) {
-        folder = fd;
-      } else if (flags & O_EXCL) {
-        temporary = fd;
-      }
-      return fd;
-    }
-    // The same relative to a folder: the temporary file is named (O_EXCL) or unnamed
+    // Relative to a folder: the temporary file is named (O_EXCL) or unnamed
     // (O_TMPFILE, whose bits hold O_DIRECTORY's); the steps to the folder (O_PATH)
     // are none of these.
     int Openat(int dirfd, const char* name, int flags, mode_t mode) override {
@@ -541,10 +524,6 @@ TEST_F(TempDir, ReplaceFileSyncsTheFileThenRenamesThenSyncsTheFolder) {
       if (fd == temporary) temporary = -1;
       if (fd == folder) folder = -1;
       return FileOps::Close(fd);
-    }
-    int Rename(const char* from, const char* to) override {
-      calls.push_back("rename");
-      return FileOps::Rename(from, to);
     }
   };
   for (const bool exists : {false, true}) {

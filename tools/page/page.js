@@ -212,8 +212,8 @@
       var bytes = new Map();
       list.forEach(function (f, i) { bytes.set(f, new Uint8Array(buffers[i])); });
       if (keys.length) useKey(keys[keys.length - 1].name, bytes.get(keys[keys.length - 1]));
-      var fresh = others.map(function (f) {
-        return { id: requests.length + 1 + others.indexOf(f), name: f.name, bytes: bytes.get(f), picked: others.length === 2 };
+      var fresh = others.map(function (f, i) {
+        return { id: requests.length + 1 + i, name: f.name, bytes: bytes.get(f), picked: others.length === 2 };
       });
       // Names meet in one folder only once: a name seen again starts the next batch.
       var batch = [];
