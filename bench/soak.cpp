@@ -2,6 +2,8 @@
 // fails, and checks after each that the target is the old file or the complete new
 // one, and that no temporary file is left beside it.
 // Usage: talvenor-soak FOLDER [COUNT [SEED]]   (FOLDER must be empty)
+#include <fcntl.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
