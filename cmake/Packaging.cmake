@@ -21,8 +21,7 @@ set(CPACK_STRIP_FILES ON)
 # The project has no web site yet: talvenor.invalid is the placeholder domain that
 # the maintainer address uses too. A release sets the real address.
 set(TALVENOR_HOMEPAGE "https://talvenor.invalid/" CACHE STRING "Home page named by the package metadata and the signatures")
-# The manual page of the reader is made by running the built reader, so the Debian
-# additions need a native Linux build.
+# The Debian and RPM packages are made from a native Linux build.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
   include(${PROJECT_SOURCE_DIR}/packaging/Debian.cmake)
   include(${PROJECT_SOURCE_DIR}/packaging/Rpm.cmake)

@@ -2,7 +2,14 @@
 # Debian's Emscripten (as the preset wasm makes it) into page/, installed beside the
 # request key setting (share/talvenor/ on Linux, the program folder on Windows).
 # TALVENOR_PAGE names the made page for the packages and the browser test.
-option(TALVENOR_BUILD_PAGE "Build talvenor-read.html with Emscripten" ON)
+# The sanitizer and fuzzing builds test the native code only: the page they would make
+# is the ci build's, byte for byte.
+if(TALVENOR_SANITIZE OR TALVENOR_BUILD_FUZZ)
+  set(_page_default OFF)
+else()
+  set(_page_default ON)
+endif()
+option(TALVENOR_BUILD_PAGE "Build talvenor-read.html with Emscripten" ${_page_default})
 set(TALVENOR_EMSCRIPTEN_TOOLCHAIN /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
     CACHE FILEPATH "Emscripten's CMake toolchain file")
 find_program(TALVENOR_EMXX em++)

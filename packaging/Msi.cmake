@@ -24,7 +24,6 @@ set(TALVENOR_MSI_UPGRADE_CODE 6C1E5B0A-3D7F-4E92-A8B4-1F0C9D2E7A35)
 # The x86 package is a product of its own, beside the x64 one on a 64-bit Windows:
 # its own upgrade code (fixed for good too), so that the same upgrade rules find
 # only packages of its width; its product and component codes follow from it.
-set(_msi_names)
 if(TALVENOR_WINDOWS_BITS EQUAL 64)
   set(TALVENOR_MSI_ARCH x64)
   set(TALVENOR_MSI_WIN64 yes)

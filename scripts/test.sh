@@ -7,6 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
+# The reader's page is tested in headless Chromium (page_browser); the browser comes
+# with the packages, so here a skip for want of it is a failure.
+export TALVENOR_REQUIRE_BROWSER=1
 jobs=$(nproc)
 
 cmake --preset ci
@@ -32,10 +35,7 @@ cmake --preset windows32
 cmake --build --preset windows32 -j "$jobs"
 ctest --preset windows32 -j 3
 
-# The reader's page: the ci build made it (build/ci/page) and tested it in headless
-# Chromium (page_browser); here the browser must be there, so a skip would be a
-# failure. Then the page from its own preset, which must be the same file.
-TALVENOR_REQUIRE_BROWSER=1 ctest --preset ci -R '^page_browser$'
+# The reader's page from its own preset must be the file the ci build made and tested.
 cmake --preset wasm
 cmake --build --preset wasm -j "$jobs"
 cmp build/wasm/bin/talvenor-read.html build/ci/page/bin/talvenor-read.html

@@ -34,7 +34,7 @@ if command -v ccache >/dev/null; then
   launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$source_dir" -B "$build" -G Ninja --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTALVENOR_BUILD_TESTS=OFF "${launchers[@]}" \
+  -DTALVENOR_BUILD_TESTS=OFF -DTALVENOR_BUILD_PAGE=OFF "${launchers[@]}" \
   -DTALVENOR_SIGN_CERT="$certs/cert.pem" -DTALVENOR_SIGN_KEY="$certs/key.pem" >"$certs/configure.log" 2>&1 || {
   cat "$certs/configure.log"
   echo "FAIL: configuring the signed build"
