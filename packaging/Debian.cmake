@@ -12,8 +12,37 @@ set(_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
 # that the maintainer address uses too (TALVENOR_HOMEPAGE, cmake/Packaging.cmake).
 # A release sets the real addresses.
 set(TALVENOR_APPSTREAM_ID invalid.talvenor.talvenor)
-set(TALVENOR_SCREENSHOT_URL "${TALVENOR_HOMEPAGE}screenshots/request-dialog.png"
-    CACHE STRING "Where software centres fetch the screenshot of the request dialog (docs/request-dialog.png)")
+set(TALVENOR_SCREENSHOT_URL ""
+    CACHE STRING "Where software centres fetch the screenshot of the request dialog (docs/request-dialog.png); none until it is published")
+
+# A software centre shows the home page as a link and fetches the screenshot, so the
+# metadata names each only at a real address: neither when it is empty or under a
+# domain reserved never to resolve (RFC 2606, RFC 6761), as the placeholder is.
+function(_talvenor_real_address url out)
+  set(real FALSE)
+  if(url MATCHES "^https?://([^/:?#]+)")
+    string(TOLOWER "${CMAKE_MATCH_1}" host)
+    if(NOT host MATCHES "(^|\\.)(invalid|test|example|localhost|example\\.com|example\\.net|example\\.org)\\.?$")
+      set(real TRUE)
+    endif()
+  endif()
+  set(${out} ${real} PARENT_SCOPE)
+endfunction()
+set(TALVENOR_METAINFO_LINKS "")
+_talvenor_real_address("${TALVENOR_HOMEPAGE}" _homepage_real)
+if(_homepage_real)
+  string(APPEND TALVENOR_METAINFO_LINKS "  <url type=\"homepage\">${TALVENOR_HOMEPAGE}</url>\n")
+endif()
+_talvenor_real_address("${TALVENOR_SCREENSHOT_URL}" _screenshot_real)
+if(_screenshot_real)
+  string(APPEND TALVENOR_METAINFO_LINKS
+         "  <screenshots>\n"
+         "    <screenshot type=\"default\">\n"
+         "      <caption>The request dialog</caption>\n"
+         "      <image type=\"source\">${TALVENOR_SCREENSHOT_URL}</image>\n"
+         "    </screenshot>\n"
+         "  </screenshots>\n")
+endif()
 
 file(READ ${_pkg_src}/description.txt CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TALVENOR_HOMEPAGE}")
@@ -93,7 +122,8 @@ if(TALVENOR_BUILD_TESTS)
   find_program(TALVENOR_HARDENING_CHECK hardening-check)
   if(TALVENOR_BUILD_UI)
     # The metadata as built; the package test below validates the installed tree.
-    add_test(NAME metainfo_valid COMMAND ${TALVENOR_APPSTREAMCLI} validate --no-net --explain ${TALVENOR_METAINFO})
+    add_test(NAME metainfo_valid
+      COMMAND bash ${_pkg_src}/check-metainfo.sh ${TALVENOR_APPSTREAMCLI} ${TALVENOR_METAINFO})
   endif()
   # The build tree installed into a prefix of its own, as `cmake --install` does for
   # a user.

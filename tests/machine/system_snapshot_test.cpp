@@ -126,6 +126,28 @@ TEST(SystemSnapshot, TheReadmeShowsEveryFormOfTheOperatingSystemLine) {
   }
 }
 
+// The memory line's figures stop at the largest 32-bit count; the README's section
+// on reading requests and the manual pages of the three programs say where, in the
+// line's own words, so that nobody takes 4.29 gigabytes for the machine's memory.
+TEST(SystemSnapshot, TheReadmeAndTheManualPagesSayWhereTheMemoryLineStops) {
+  CString ceiling;
+  FormatByteCount(0xFFFFFFFFu, ceiling);
+  const std::string words = Utf8(ceiling);
+  const auto read = [](const std::string& relative) {
+    std::ifstream in(std::string(TALVENOR_SOURCE_DIR) + "/" + relative);
+    EXPECT_TRUE(in) << relative << " not found";
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  const std::string readme = read("README.md");
+  const size_t begin = readme.find("\n## Reading requests\n");
+  ASSERT_NE(begin, std::string::npos);
+  const std::string section = readme.substr(begin, readme.find("\n## ", begin + 1) - begin);
+  EXPECT_NE(section.find('"' + words + '"'), std::string::npos) << "README.md, Reading requests";
+  for (const char* page : {"packaging/talvenor.1.in", "packaging/talvenor-request.1.in", "packaging/talvenor-read.1.in"}) {
+    EXPECT_NE(read(page).find("\"" + words + "\""), std::string::npos) << page;
+  }
+}
+
 TEST(SystemSnapshot, FailedVersionCallReadsAsZeroVersion) {
   FakePlatform fake;
   fake.versionResult = FALSE;

@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <QCoreApplication>
@@ -130,8 +132,20 @@ FileDialogAnswer SystemFileDialog(const FileDialogRequest& request) {
   return {true, FromQString(QDir::toNativeSeparators(chosen.first()))};
 }
 
+// xdg-open, as Qt's desktop services start it (the folder's encoded URL as the one
+// argument, detached, so the dialog goes on at once), but with its output sent to the
+// null device: where it finds no file manager it reports each program it tried, and
+// those lines are its own, not the tool's. Without xdg-open Qt's services choose.
 bool SystemOpenInFileManager(const CString& path) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)));
+  const QUrl url = QUrl::fromLocalFile(ToQString(path));
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+  QProcess process;
+  process.setProgram(opener);
+  process.setArguments({QString::fromLatin1(url.toEncoded())});
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  return process.startDetached();
 }
 
 // Sockets need no start-up on this system.
