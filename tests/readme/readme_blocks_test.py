@@ -154,6 +154,10 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     source, work, build = (os.path.abspath(arg) for arg in argv[1:4])
+    if os.path.commonpath([work, build]) == build:
+        # The copy's build/dev would lead back into itself, a loop for whatever walks the build.
+        print(f"the work folder {work} lies in the build {build}; put it beside", file=sys.stderr)
+        return 2
     checkout = subprocess.run(["git", "-C", source, "rev-parse", "--git-dir"], capture_output=True, text=True)
     if checkout.returncode != 0:
         # Also where git does not trust a checkout of another user's (safe.directory).
