@@ -15,6 +15,18 @@ else()
                       "(see \"Adding a platform\" in docs/architecture.md)")
 endif()
 
+# The system headers of each side: the side folders in which a layer's file may
+# include them, what they are called, and their names (as within <...>) as one
+# regular expression ("[.]" for a dot, since CMake takes a backslash for its own).
+# The layer check (tests/layers/check_layers.py) reads these rows and fails on such
+# an include in a file outside those folders; any other header is portable.
+set(TALVENOR_SIDE_HEADERS
+  "qt | a Qt side's header | Q[A-Za-z0-9]*|Qt[A-Za-z]+/.*|fontconfig/.*"
+  "win32 | a Win32 header | (windows|win[a-z0-9_]*|ws2[a-z0-9_]*|shellapi|shlobj|shlwapi|iphlpapi|commdlg|commctrl|objbase|ole2|oleauto|psapi|tlhelp32|dbghelp|userenv|io|direct|process)[.]h"
+  # The page's C library is a POSIX one.
+  "posix linux web | a POSIX or Linux header | (sys|linux|net|netinet|netpacket|arpa|asm|bits)/.*|(unistd|fcntl|iconv|dirent|pwd|grp|poll|dlfcn|termios|ifaddrs|pthread|spawn|syslog|glob|fnmatch|langinfo|sched|semaphore|mntent|paths)[.]h"
+)
+
 # talvenor_side_sources(target [posix FILE...] [linux FILE...] [win32 FILE...] [qt FILE...]
 #                        [web FILE...] [native FILE...])
 # adds to target the files of the sides this build compiles and leaves the others.

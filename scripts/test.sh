@@ -10,15 +10,12 @@ export QT_QPA_PLATFORM=offscreen
 # The reader's page is tested in headless Chromium (page_browser); the browser comes
 # with the packages, so here a skip for want of it is a failure.
 export TALVENOR_REQUIRE_BROWSER=1
-jobs=$(nproc)
+# Each build is one workflow of CMakePresets.json: configure, build and (but for the
+# page) test; the jobs of a build and of its tests come from these two variables.
+export CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc)
 
-cmake --preset ci
-cmake --build --preset ci -j "$jobs"
-ctest --preset ci -j "$jobs"
-
-cmake --preset asan
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+cmake --workflow --preset ci
+cmake --workflow --preset asan
 
 ./fuzz/run-fuzz.sh 60
 
@@ -27,15 +24,9 @@ ctest --preset asan -j "$jobs"
 # reads the ci build's requests with them and theirs with the ci build. Each run
 # makes one Wine prefix and copies it for the tests that need one of their own;
 # three tests at a time keep Wine's start-ups from crowding each other out.
-cmake --preset windows
-cmake --build --preset windows -j "$jobs"
-ctest --preset windows -j 3
-
-cmake --preset windows32
-cmake --build --preset windows32 -j "$jobs"
-ctest --preset windows32 -j 3
+CTEST_PARALLEL_LEVEL=3 cmake --workflow --preset windows
+CTEST_PARALLEL_LEVEL=3 cmake --workflow --preset windows32
 
 # The reader's page from its own preset must be the file the ci build made and tested.
-cmake --preset wasm
-cmake --build --preset wasm -j "$jobs"
+cmake --workflow --preset wasm
 cmp build/wasm/bin/talvenor-read.html build/ci/page/bin/talvenor-read.html

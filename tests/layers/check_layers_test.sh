@@ -4,7 +4,9 @@
 # fault it guards against.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
-check="$root/tests/layers/check_layers.sh"
+check="$root/tests/layers/check_layers.py"
+# The Python to run the check with (CTest gives the system's).
+python=${PYTHON:-python3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -12,7 +14,7 @@ copy="$work/tree"
 mkdir "$copy"
 tar -C "$root" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
 
-if ! "$check" "$copy" >"$work/out" 2>&1; then
+if ! "$python" "$check" "$copy" >"$work/out" 2>&1; then
   echo "the check fails on the sources as they are:" >&2
   cat "$work/out" >&2
   exit 1
@@ -24,7 +26,7 @@ while IFS='|' read -r file planted expected; do
   [ -n "$file" ] || continue
   cp "$copy/$file" "$work/saved"
   { echo "$planted"; cat "$work/saved"; } >"$copy/$file"
-  if "$check" "$copy" >"$work/out" 2>&1; then
+  if "$python" "$check" "$copy" >"$work/out" 2>&1; then
     echo "FAIL: $file with '$planted' passes the check" >&2
     failures=$((failures + 1))
   elif ! grep -qF -- "$expected" "$work/out"; then
@@ -42,7 +44,7 @@ ui/win32/cwnd_win32.cpp|#include <QWidget>|ui/win32/cwnd_win32.cpp: includes a Q
 machine/probes.cpp|#include <QtCore/QString>|machine/probes.cpp: includes a header of Qt, which layer machine may not use
 machine/probes.cpp|#include <windows.h>|machine/probes.cpp: includes a Win32 header outside a win32/ folder
 ui/qt/cwnd_qt.cpp|#include <commctrl.h>|ui/qt/cwnd_qt.cpp: includes a Win32 header outside a win32/ folder
-classlib/cfile.cpp|#include <unistd.h>|classlib/cfile.cpp: includes a POSIX or Linux header outside a posix/ or linux/ folder
+classlib/cfile.cpp|#include <unistd.h>|classlib/cfile.cpp: includes a POSIX or Linux header outside a posix/, linux/ or web/ folder
 classlib/win32/file_win32.cpp|#include <fcntl.h>|classlib/win32/file_win32.cpp: includes a POSIX or Linux header outside
 tools/record_output.cpp|#include <sys/stat.h>|tools/record_output.cpp: includes a POSIX or Linux header outside
 machine/system_snapshot.cpp|#include <linux/netlink.h>|machine/system_snapshot.cpp: includes a POSIX or Linux header outside
@@ -60,7 +62,7 @@ printf '#include "archive/ring/b.h"\n' >"$copy/archive/ring/a.cpp"
 printf '#include "archive/ring/c.h"\n' >"$copy/archive/ring/b.cpp"
 printf '#include "archive/ring/a.h"\n' >"$copy/archive/ring/c.cpp"
 touch "$copy/archive/ring/a.h" "$copy/archive/ring/b.h" "$copy/archive/ring/c.h"
-if "$check" "$copy" >"$work/out" 2>&1; then
+if "$python" "$check" "$copy" >"$work/out" 2>&1; then
   echo "FAIL: a circle of three units passes the check" >&2
   failures=$((failures + 1))
 elif ! grep -qE 'include circle archive/ring/(a -> archive/ring/b -> archive/ring/c -> archive/ring/a|b -> archive/ring/c -> archive/ring/a -> archive/ring/b|c -> archive/ring/a -> archive/ring/b -> archive/ring/c)' "$work/out"; then

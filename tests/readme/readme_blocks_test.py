@@ -1,28 +1,29 @@
 #!/usr/bin/env python3
 """Runs the code blocks of README.md in order, as a new user would, in a fresh copy
-of the tree: each block in its own bash from the copy's top folder, with no display
-and a home folder of its own; a block fails on its first command that fails.
+of the tree whose build/dev is the build this test belongs to (what the set-up
+command builds): each block in its own bash from the copy's top folder, with no
+display and a home folder of its own; a block fails on its first command that fails.
 
-Left out: the blocks for Windows (one that runs a .exe program or msiexec, or uses a
-Windows preset: they need Windows or the Windows build's own tests), and a block with
-the line
+Every block runs unless the line
 
     <!-- readme-test: skip (why) -->
 
-before it (blank lines between allowed); the reason is required and printed. A block
-that cannot run as it stands but whose part can (the set-up command, which installs
-packages and opens a window) takes
+stands before it (blank lines between allowed); the reason is required and printed.
+A block that cannot run as it stands but whose part can takes
 
     <!-- readme-test: instead (why): COMMAND -->
 
-and COMMAND runs in its place.
+and COMMAND runs in its place. A block that runs a Windows program (a command
+ending in .exe, msiexec, a Windows preset) cannot run here, so one without a
+marker is an error rather than a block left out unsaid.
 
-Usage: readme_blocks_test.py SOURCE_DIR WORK_DIR
+Usage: readme_blocks_test.py SOURCE_DIR WORK_DIR BUILD_DIR
 Exit status: 0 when every block that runs worked, 1 when one failed or a marker is
-malformed, 77 (skipped) when SOURCE_DIR is not a git checkout."""
+malformed or missing, 77 (skipped) when SOURCE_DIR is not a git checkout."""
 
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -34,8 +35,7 @@ SKIPPED = 77
 MARKER = re.compile(r"^<!--\s*readme-test:\s*(.*?)\s*-->\s*$", re.DOTALL)
 SKIP = re.compile(r"^skip\s*\((.*\S.*)\)$", re.DOTALL)
 INSTEAD = re.compile(r"^instead\s*\(([^)]*\S[^)]*)\):\s*(\S.*)$", re.DOTALL)
-WINDOWS = re.compile(r"(\S\.exe\b|\bmsiexec\b|--preset[ =]windows)", re.IGNORECASE)
-BLOCK_TIMEOUT = 1200  # seconds; the build block takes the longest
+BLOCK_TIMEOUT = 1200  # seconds; the packages' blocks take the longest
 
 
 @dataclass
@@ -47,11 +47,34 @@ class Block:
     why: str = ""
 
 
-def read_blocks(readme_path):
-    """The README's code blocks, indented and fenced ones, each with why it is left
-    out. Raises ValueError for a marker that is not one of the known forms."""
-    with open(readme_path, encoding="utf-8") as f:
-        tokens = MarkdownIt("commonmark").parse(f.read())
+def windows_command(line):
+    """The first word of line that only Windows runs (a program ending in .exe,
+    msiexec, a Windows preset), or None. Comments do not count."""
+    lexer = shlex.shlex(line, posix=True, punctuation_chars=True)
+    lexer.whitespace_split = True
+    try:
+        words = list(lexer)
+    except ValueError:  # an unclosed quote: take the words as they stand
+        words = line.split("#", 1)[0].split()
+    command_starts = True
+    for i, word in enumerate(words):
+        if command_starts and "=" in word and not word.startswith("-"):
+            continue  # VAR=value before the command
+        if command_starts and (word.lower().endswith(".exe") or word.lower() == "msiexec"):
+            return word
+        if word.startswith("--preset=windows") or (
+                word == "--preset" and i + 1 < len(words) and words[i + 1].startswith("windows")):
+            return " ".join(words[i:i + 2])
+        command_starts = all(c in "|&;()" for c in word)
+    return None
+
+
+def read_blocks(text):
+    """The code blocks of a README's text, indented and fenced ones, each with why it
+    is left out or what runs in its place. Raises ValueError for a marker that is not
+    one of the known forms, a marker before something else than a code block, and a
+    Windows block without a marker."""
+    tokens = MarkdownIt("commonmark").parse(text)
     blocks = []
     pending = ""  # the reason of the marker just before, if any
     pending_instead = None  # (why, command) of an instead marker just before
@@ -72,14 +95,18 @@ def read_blocks(readme_path):
             raise ValueError(f"README.md:{token.map[0] + 1 if token.map else '?'}: a readme-test line"
                              " stands before something else than a code block")
         if token.type in ("code_block", "fence") and token.map:
-            skip = pending
-            if not skip and WINDOWS.search(token.content):
-                skip = "a Windows block"
             # A fenced block's content starts after its fence line.
             first = token.map[0] + (2 if token.type == "fence" else 1)
-            block = Block(first, token.content, skip)
-            if pending_instead and not skip:
+            block = Block(first, token.content, pending)
+            if pending_instead:
                 block.why, block.instead = pending_instead
+            elif not pending:
+                for offset, line in enumerate(token.content.splitlines()):
+                    command = windows_command(line)
+                    if command:
+                        raise ValueError(
+                            f"README.md:{first + offset}: '{command}' runs only on Windows; the block takes"
+                            " <!-- readme-test: skip (why) --> before it")
             blocks.append(block)
         pending = ""
         pending_instead = None
@@ -102,6 +129,12 @@ def fresh_copy(source, target):
         shutil.copy2(src, dst, follow_symlinks=False)
 
 
+def use_build(clone, build):
+    """The set-up command's build in the copy: build/dev is the given build."""
+    os.makedirs(os.path.join(clone, "build"), exist_ok=True)
+    os.symlink(build, os.path.join(clone, "build", "dev"))
+
+
 def block_environment(work):
     """The shell's environment: no display, a home and temporary folder of the test's
     own; the build limited to the jobs the machine can spare."""
@@ -117,10 +150,14 @@ def block_environment(work):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
-    source, work = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    source, work, build = (os.path.abspath(arg) for arg in argv[1:4])
+    if os.path.commonpath([work, build]) == build:
+        # The copy's build/dev would lead back into itself, a loop for whatever walks the build.
+        print(f"the work folder {work} lies in the build {build}; put it beside", file=sys.stderr)
+        return 2
     checkout = subprocess.run(["git", "-C", source, "rev-parse", "--git-dir"], capture_output=True, text=True)
     if checkout.returncode != 0:
         # Also where git does not trust a checkout of another user's (safe.directory).
@@ -128,7 +165,8 @@ def main(argv):
               f" {checkout.stderr.strip()}")
         return SKIPPED
     try:
-        blocks = read_blocks(os.path.join(source, "README.md"))
+        with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+            blocks = read_blocks(f.read())
     except ValueError as error:
         print(error)
         return 1
@@ -137,6 +175,7 @@ def main(argv):
     clone = os.path.join(work, "clone")
     os.makedirs(clone)
     fresh_copy(source, clone)
+    use_build(clone, build)
     env = block_environment(work)
 
     ran = 0
