@@ -14,6 +14,22 @@ export TALVENOR_REQUIRE_BROWSER=1
 # page) test; the jobs of a build and of its tests come from these two variables.
 export CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc)
 
+# Wine's 32-bit loader runs only where the kernel runs 32-bit programs (IA32
+# emulation). Where it cannot, Debian's `wine` fails for 64-bit programs too, since it
+# always starts that loader: the 64-bit tests then run through wine64 alone, and the
+# 32-bit programs are built but not run, which is said here and at the end.
+run32=yes
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  run32=no
+  shims=$PWD/build/wine64-only
+  mkdir -p "$shims"
+  printf '#!/bin/sh\nexport WINELOADER=/usr/lib/wine/wine64\nexec /usr/lib/wine/wine64 "$@"\n' >"$shims/wine"
+  printf '#!/bin/sh\nexport WINELOADER=/usr/lib/wine/wine64\nexec /usr/lib/wine/wine64 wineboot "$@"\n' >"$shims/wineboot"
+  chmod +x "$shims/wine" "$shims/wineboot"
+  export PATH="$shims:$PATH"
+  echo "test.sh: this kernel runs no 32-bit programs; the 64-bit Windows tests run through wine64, the 32-bit ones are built only" >&2
+fi
+
 cmake --workflow --preset ci
 cmake --workflow --preset asan
 
@@ -25,8 +41,16 @@ cmake --workflow --preset asan
 # makes one Wine prefix and copies it for the tests that need one of their own;
 # three tests at a time keep Wine's start-ups from crowding each other out.
 CTEST_PARALLEL_LEVEL=3 cmake --workflow --preset windows
-CTEST_PARALLEL_LEVEL=3 cmake --workflow --preset windows32
+if [ "$run32" = yes ]; then
+  CTEST_PARALLEL_LEVEL=3 cmake --workflow --preset windows32
+else
+  cmake --preset windows32
+  cmake --build --preset windows32
+fi
 
 # The reader's page from its own preset must be the file the ci build made and tested.
 cmake --workflow --preset wasm
 cmp build/wasm/bin/talvenor-read.html build/ci/page/bin/talvenor-read.html
+if [ "$run32" = no ]; then
+  echo "test.sh: NOT RUN: the 32-bit Windows tests (this kernel cannot start 32-bit programs)" >&2
+fi
