@@ -10,6 +10,40 @@
 set(TALVENOR_WINDOWS_PROGRAMS talvenor talvenor-read talvenor-request)
 set(TALVENOR_SIGN_NAME Talvenor)
 
+# Both widths may be installed side by side on 64-bit Windows, each in its own
+# Program Files: each width's Add/Remove Programs entry, Start-menu folder and
+# shortcut carry the width in their name, so that an administrator tells them apart
+# and removing one leaves the other's.
+set(TALVENOR_WINDOWS_PRODUCT "Talvenor (${TALVENOR_WINDOWS_BITS}-bit)")
+
+# The MSI's upgrade codes, fixed for good: every version of the package carries its
+# width's code. The x86 package is a product of its own, beside the x64 one: its
+# own code, derived from that one, so that the upgrade rules find only packages of
+# its width. The product code and the components' codes follow from it by name, so
+# the same sources give the same package.
+set(TALVENOR_MSI_UPGRADE_CODE 6C1E5B0A-3D7F-4E92-A8B4-1F0C9D2E7A35)
+if(NOT TALVENOR_WINDOWS_BITS EQUAL 64)
+  string(UUID TALVENOR_MSI_UPGRADE_CODE NAMESPACE ${TALVENOR_MSI_UPGRADE_CODE} NAME "upgrade x86" TYPE SHA1 UPPER)
+endif()
+# The upgrade code as Windows Installer keeps it in the registry (each of the first
+# three groups reversed, then each byte's two digits swapped), for the NSIS
+# installer's look for an MSI installation of its width.
+string(REPLACE "-" "" _code ${TALVENOR_MSI_UPGRADE_CODE})
+set(TALVENOR_MSI_UPGRADE_CODE_PACKED)
+foreach(_group IN ITEMS "0,8" "8,4" "12,4")
+  string(REPLACE "," ";" _group ${_group})
+  list(GET _group 0 _start)
+  list(GET _group 1 _length)
+  string(SUBSTRING ${_code} ${_start} ${_length} _part)
+  string(REVERSE ${_part} _part)
+  string(APPEND TALVENOR_MSI_UPGRADE_CODE_PACKED ${_part})
+endforeach()
+foreach(_at RANGE 16 30 2)
+  string(SUBSTRING ${_code} ${_at} 2 _part)
+  string(REVERSE ${_part} _part)
+  string(APPEND TALVENOR_MSI_UPGRADE_CODE_PACKED ${_part})
+endforeach()
+
 set(CPACK_GENERATOR NSIS)
 set(CPACK_PACKAGE_VENDOR Talvenor)
 set(CPACK_PACKAGE_FILE_NAME ${TALVENOR_INSTALLER_NAME})
@@ -18,8 +52,14 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Talvenor)
 # Uninstall\Talvenor), without the version CPack would append, so that a newer
 # installer finds and replaces an older installation.
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Talvenor)
-set(CPACK_NSIS_PACKAGE_NAME Talvenor)
-set(CPACK_NSIS_DISPLAY_NAME Talvenor)
+# The name of the installer, its Start-menu folder and its entry. The entry's key
+# stays Talvenor in both widths (each in its own registry view), so that an
+# installation of an earlier release is still found and replaced.
+set(CPACK_NSIS_PACKAGE_NAME ${TALVENOR_WINDOWS_PRODUCT})
+set(CPACK_NSIS_DISPLAY_NAME ${TALVENOR_WINDOWS_PRODUCT})
+# The entry's DisplayVersion: the version text the programs show (--version, the
+# version block), as in the MSI's entry.
+set(CPACK_PACKAGE_VERSION ${TALVENOR_VERSION_TEXT})
 # The installer has the programs' width (makensis' amd64-unicode or x86-unicode
 # stubs), so it writes the registry view that Windows gives programs of that width:
 # the 64-bit one, or the 32-bit one (Wow6432Node) on 64-bit Windows. The 64-bit
@@ -45,6 +85,27 @@ string(SUBSTRING "${_nsis_template}" 0 ${_first_line_end} _nsis_first_line)
 string(SUBSTRING "${_nsis_template}" ${_first_line_end} -1 _nsis_rest)
 # Written as it is: CPack fills in its @...@ names itself.
 set(_nsis_template "${_nsis_first_line}\n; The installer's width first (packaging/Windows.cmake).\nTarget ${_nsis_target}${_nsis_rest}")
+# An MSI installation of this width (Windows Installer lists its products by upgrade
+# code, in the native registry view; on 32-bit Windows the 64-bit view is the one
+# view) goes into the same folder and has an entry of its own: the installer
+# refuses to go over it, before anything is changed, rather than leave two entries
+# over one set of files.
+set(_nsis_over_msi [=[Function .onInit
+  ClearErrors
+  SetRegView 64
+  EnumRegValue $0 HKLM "Software\Classes\Installer\UpgradeCodes\@TALVENOR_MSI_UPGRADE_CODE_PACKED@" 0
+  SetRegView default
+  IfErrors talvenor_no_msi
+  StrCmp $0 "" talvenor_no_msi
+  MessageBox MB_OK|MB_ICONSTOP "@TALVENOR_WINDOWS_PRODUCT@ is installed from its MSI package. Remove that installation (Apps and Features, or msiexec /x) before running this installer." /SD IDOK
+  Abort
+talvenor_no_msi:
+]=])
+string(CONFIGURE "${_nsis_over_msi}" _nsis_over_msi @ONLY)
+string(REPLACE "Function .onInit\n" "${_nsis_over_msi}" _nsis_template "${_nsis_template}")
+if(NOT _nsis_template MATCHES "talvenor_no_msi")
+  message(FATAL_ERROR "CPack's NSIS template has no .onInit function to add the look for an MSI installation to")
+endif()
 set(_nsis_written)
 if(EXISTS ${_nsis_template_dir}/NSIS.template.in)
   file(READ ${_nsis_template_dir}/NSIS.template.in _nsis_written)
@@ -66,12 +127,12 @@ set(CPACK_NSIS_CONTACT "${CPACK_PACKAGE_CONTACT}")
 # The installed programs are stripped (CPACK_STRIP_FILES, cmake/Packaging.cmake)
 # with the MinGW strip the cross build found.
 
-# The Start-menu folder "Talvenor" always holds the uninstaller's shortcut; the
+# The Start-menu folder "Talvenor (64-bit)" ("(32-bit)") always holds the uninstaller's shortcut; the
 # request tool adds its own and becomes the icon of the Add/Remove Programs entry.
 # The reader and talvenor-request are console programs and get no shortcut.
 # Without the tool, the entry shows the uninstaller's icon, which is the installer's.
 if(TARGET talvenor)
-  set(CPACK_PACKAGE_EXECUTABLES talvenor Talvenor)
+  set(CPACK_PACKAGE_EXECUTABLES talvenor ${TALVENOR_WINDOWS_PRODUCT})
   # The programs lie in the installation folder itself, not in a bin\ below it.
   set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
   set(CPACK_NSIS_INSTALLED_ICON_NAME talvenor.exe)
