@@ -28,19 +28,25 @@ endif()
 # The upgrade code as Windows Installer keeps it in the registry (each of the first
 # three groups reversed, then each byte's two digits swapped), for the NSIS
 # installer's look for an MSI installation of its width.
+function(_talvenor_reversed out text)
+  string(LENGTH ${text} length)
+  set(reversed)
+  foreach(at RANGE 0 ${length})
+    if(at LESS length)
+      string(SUBSTRING ${text} ${at} 1 character)
+      string(PREPEND reversed ${character})
+    endif()
+  endforeach()
+  set(${out} ${reversed} PARENT_SCOPE)
+endfunction()
 string(REPLACE "-" "" _code ${TALVENOR_MSI_UPGRADE_CODE})
 set(TALVENOR_MSI_UPGRADE_CODE_PACKED)
-foreach(_group IN ITEMS "0,8" "8,4" "12,4")
-  string(REPLACE "," ";" _group ${_group})
-  list(GET _group 0 _start)
-  list(GET _group 1 _length)
+foreach(_part_at IN ITEMS 0:8 8:4 12:4 16:2 18:2 20:2 22:2 24:2 26:2 28:2 30:2)
+  string(REPLACE ":" ";" _part_at ${_part_at})
+  list(GET _part_at 0 _start)
+  list(GET _part_at 1 _length)
   string(SUBSTRING ${_code} ${_start} ${_length} _part)
-  string(REVERSE ${_part} _part)
-  string(APPEND TALVENOR_MSI_UPGRADE_CODE_PACKED ${_part})
-endforeach()
-foreach(_at RANGE 16 30 2)
-  string(SUBSTRING ${_code} ${_at} 2 _part)
-  string(REVERSE ${_part} _part)
+  _talvenor_reversed(_part ${_part})
   string(APPEND TALVENOR_MSI_UPGRADE_CODE_PACKED ${_part})
 endforeach()
 
@@ -203,6 +209,47 @@ if(TALVENOR_BUILD_TESTS AND TARGET talvenor_msi)
                    "talvenor-read ${TALVENOR_VERSION_TEXT}" "${_msi_files}" ${_with_tool} ${TALVENOR_WINDOWS_BITS})
   talvenor_with_wine_template(windows_msi)
   set_tests_properties(windows_msi PROPERTIES FIXTURES_REQUIRED "windows_msi;wine_prefix" TIMEOUT 600)
+
+  # The upgrade rules: packages of a second build of the day, a later and an
+  # earlier release, made from this build's staged installation and source.
+  set(_versions_dir ${CMAKE_BINARY_DIR}/packaging/msi/versions)
+  add_test(NAME windows_msi_versions_package
+           COMMAND ${CMAKE_COMMAND} -DWIXL=${TALVENOR_WIXL} -DARCH=${TALVENOR_MSI_ARCH}
+                   -DSTAGE=${CMAKE_BINARY_DIR}/packaging/msi/stage -DSOURCE=${CMAKE_BINARY_DIR}/packaging/msi/talvenor.wxs
+                   -DUPGRADE_CODE=${TALVENOR_MSI_UPGRADE_CODE} -DOUT=${_versions_dir}
+                   "-DVERSIONS=2009.4.4.1=2009.04.04.1;2048.1.1.0=2048.01.01;2009.4.3.0=2009.04.03"
+                   -DWIXL_SCRIPT=${PROJECT_SOURCE_DIR}/packaging/msi-wixl.cmake -P ${_tests}/msi-versions.cmake
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/packaging/msi)
+  set_tests_properties(windows_msi_versions_package PROPERTIES FIXTURES_REQUIRED windows_msi
+                       FIXTURES_SETUP windows_msi_versions TIMEOUT 300)
+  add_test(NAME windows_msi_upgrade
+           COMMAND ${_tests}/msi_upgrade_test.sh ${TALVENOR_WINDOWS_BITS} ${TALVENOR_VERSION_TEXT} ${TALVENOR_MSI}
+                   ${_versions_dir}/2009.4.4.1.msi 2009.04.04.1 ${_versions_dir}/2048.1.1.0.msi 2048.01.01
+                   ${_versions_dir}/2009.4.3.0.msi)
+  talvenor_with_wine_template(windows_msi_upgrade)
+  set_tests_properties(windows_msi_upgrade PROPERTIES FIXTURES_REQUIRED "windows_msi;windows_msi_versions;wine_prefix"
+                       TIMEOUT 900)
+
+  # Both widths in one prefix, with the other width's packages from its own build
+  # (skipped until that build has made them).
+  if(TALVENOR_WINDOWS_BITS EQUAL 64)
+    set(_other_bits 32)
+    set(_other_preset windows32)
+  else()
+    set(_other_bits 64)
+    set(_other_preset windows)
+  endif()
+  set(TALVENOR_OTHER_WINDOWS_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/${_other_preset} CACHE PATH
+      "Build of the other Windows width whose packages the side-by-side test installs")
+  set(_other_name ${PROJECT_NAME}-${PROJECT_VERSION}-win${_other_bits})
+  add_test(NAME windows_side_by_side
+           COMMAND ${_tests}/side_by_side_test.sh ${TALVENOR_WINDOWS_BITS}
+                   ${CMAKE_BINARY_DIR}/${TALVENOR_INSTALLER_NAME}.exe ${TALVENOR_MSI}
+                   ${TALVENOR_OTHER_WINDOWS_BUILD_DIR}/${_other_name}.exe ${TALVENOR_OTHER_WINDOWS_BUILD_DIR}/${_other_name}.msi
+                   ${TALVENOR_VERSION_TEXT})
+  talvenor_with_wine_template(windows_side_by_side)
+  set_tests_properties(windows_side_by_side PROPERTIES FIXTURES_REQUIRED "windows_msi;windows_installer;wine_prefix"
+                       SKIP_RETURN_CODE 77 TIMEOUT 1800)
 
   # A second build of this source, signed with a throw-away certificate, has every
   # signature checked; this build, made without one, must have signed nothing.

@@ -16,7 +16,6 @@ namespace {
 using namespace talvenor::test;
 
 constexpr int kVersion = 16;
-constexpr std::uint16_t kUsEnglish = 1033;
 
 struct Program {
   const char* file;
@@ -45,8 +44,9 @@ std::map<std::string, VersionNode> VersionNodesOf(const std::string& file) {
     ADD_FAILURE() << file << " has " << versions << " version blocks";
     return nodes;
   }
+  // The language is not checked here: windres writes 0 for every record it reads
+  // out of a program (the script's own .res, windows_resources_test, has it).
   EXPECT_EQ(version->name, 1);
-  EXPECT_EQ(version->language, kUsEnglish);
   ReadVersionNodes(version->data, 0, version->data.size(), "", nodes);
   return nodes;
 }

@@ -10,8 +10,11 @@
 set -u
 bits=$1 nsis=$2 msi=$3 other_nsis=$4 other_msi=$5 version_text=$6
 if [ "$bits" = 64 ]; then other_bits=32; else other_bits=64; fi
+# Without the other width's packages only this width's two kinds are tried, and the
+# test ends as skipped (77) when those pass.
+other_built=1
 for f in "$other_nsis" "$other_msi"; do
-  [ -f "$f" ] || { echo "skipped: the other width's package $f is not built (its preset's package tests make it)"; exit 77; }
+  [ -f "$f" ] || { echo "the other width's package $f is not built (its preset's package tests make it)"; other_built=0; }
 done
 
 . "$(dirname "$0")/wine-test-lib.sh"
@@ -124,7 +127,7 @@ fresh() {
 
 # Side by side: this width first, the other second, every pairing of kinds; the
 # first removed, then the second.
-for kinds in "nsis nsis" "msi msi" "nsis msi" "msi nsis"; do
+[ "$other_built" = 1 ] && for kinds in "nsis nsis" "msi msi" "nsis msi" "msi nsis"; do
   first=${kinds% *} second=${kinds#* }
   step="$bits-bit $first, then $other_bits-bit $second"
   say "$step"
@@ -154,4 +157,9 @@ for kinds in "nsis msi" "msi nsis"; do
   gone "$bits" "$step, removed"
 done
 
+if [ "$other_built" = 0 ]; then
+  finish "one width's second kind refused"
+  echo "skipped: both widths side by side, for want of the other width's packages"
+  exit 77
+fi
 finish "both widths side by side in every pairing, each removed alone; one width's second kind refused"
