@@ -17,13 +17,8 @@ set(TALVENOR_MSI ${CMAKE_BINARY_DIR}/${TALVENOR_INSTALLER_NAME}.msi)
 set(_msi_dir ${CMAKE_BINARY_DIR}/packaging/msi)
 set(_msi_stage ${_msi_dir}/stage)
 
-# Fixed for good: every version of the package carries this upgrade code. The
-# product code and the components' codes follow from it by name, so the same
-# sources give the same package.
-set(TALVENOR_MSI_UPGRADE_CODE 6C1E5B0A-3D7F-4E92-A8B4-1F0C9D2E7A35)
-# The x86 package is a product of its own, beside the x64 one on a 64-bit Windows:
-# its own upgrade code (fixed for good too), so that the same upgrade rules find
-# only packages of its width; its product and component codes follow from it.
+# The upgrade codes and the product's name per width are set in
+# packaging/Windows.cmake, which the NSIS installer needs as well.
 if(TALVENOR_WINDOWS_BITS EQUAL 64)
   set(TALVENOR_MSI_ARCH x64)
   set(TALVENOR_MSI_WIN64 yes)
@@ -32,12 +27,13 @@ else()
   set(TALVENOR_MSI_ARCH x86)
   set(TALVENOR_MSI_WIN64 no)
   set(TALVENOR_MSI_PROGRAM_FILES ProgramFilesFolder)
-  string(UUID TALVENOR_MSI_UPGRADE_CODE NAMESPACE ${TALVENOR_MSI_UPGRADE_CODE} NAME "upgrade x86" TYPE SHA1 UPPER)
 endif()
-string(UUID TALVENOR_MSI_PRODUCT_CODE NAMESPACE ${TALVENOR_MSI_UPGRADE_CODE}
-       NAME "product ${PROJECT_VERSION}" TYPE SHA1 UPPER)
-# Windows Installer compares three fields; the fourth is always 0 here.
-set(TALVENOR_MSI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+# The product code and the ProductVersion follow from the version when wixl runs
+# (packaging/msi-wixl.cmake), so that the tests can make packages of other versions
+# from the same source; worked out here once so that a version outside Windows
+# Installer's limits stops the configuration.
+include(${PROJECT_SOURCE_DIR}/packaging/msi-version.cmake)
+talvenor_msi_version(TALVENOR_MSI_VERSION ${PROJECT_VERSION})
 
 set(_files)
 set(_targets)
@@ -60,7 +56,7 @@ foreach(file IN LISTS _files)
   set(shortcut)
   # The request tool's shortcut in the Start menu; the reader is a console program.
   if(file STREQUAL "talvenor.exe")
-    set(shortcut "\n              <Shortcut Id=\"shortcut_talvenor\" Directory=\"ProgramMenuFolder\" Name=\"Talvenor\" WorkingDirectory=\"INSTALLDIR\" Advertise=\"no\"/>\n            ")
+    set(shortcut "\n              <Shortcut Id=\"shortcut_talvenor\" Directory=\"ProgramMenuFolder\" Name=\"${TALVENOR_WINDOWS_PRODUCT}\" WorkingDirectory=\"INSTALLDIR\" Advertise=\"no\"/>\n            ")
   endif()
   string(APPEND TALVENOR_MSI_COMPONENTS
     "          <Component Id=\"component_${id}\" Guid=\"${guid}\" Win64=\"${TALVENOR_MSI_WIN64}\">\n"
@@ -86,7 +82,8 @@ add_custom_target(talvenor_msi
   COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${_msi_stage} --strip
   COMMAND ${CMAKE_COMMAND} -DSTAGE=${_msi_stage} "-DFILES=${_files}" -P ${PROJECT_SOURCE_DIR}/packaging/msi-stage-check.cmake
   COMMAND ${CMAKE_COMMAND} -DWIXL=${TALVENOR_WIXL} -DARCH=${TALVENOR_MSI_ARCH} -DSTAGE=${_msi_stage}
-          -DSOURCE=${_msi_dir}/talvenor.wxs -DOUTPUT=${TALVENOR_MSI} -P ${PROJECT_SOURCE_DIR}/packaging/msi-wixl.cmake
+          -DSOURCE=${_msi_dir}/talvenor.wxs -DOUTPUT=${TALVENOR_MSI} -DVERSION=${PROJECT_VERSION}
+          -DVERSION_TEXT=${TALVENOR_VERSION_TEXT} -DUPGRADE_CODE=${TALVENOR_MSI_UPGRADE_CODE} -P ${PROJECT_SOURCE_DIR}/packaging/msi-wixl.cmake
   ${_sign_msi}
   BYPRODUCTS ${TALVENOR_MSI}
   # wixl takes the files' paths as relative ones, from the folder of the source.

@@ -10,6 +10,46 @@
 set(TALVENOR_WINDOWS_PROGRAMS talvenor talvenor-read talvenor-request)
 set(TALVENOR_SIGN_NAME Talvenor)
 
+# Both widths may be installed side by side on 64-bit Windows, each in its own
+# Program Files: each width's Add/Remove Programs entry, Start-menu folder and
+# shortcut carry the width in their name, so that an administrator tells them apart
+# and removing one leaves the other's.
+set(TALVENOR_WINDOWS_PRODUCT "Talvenor (${TALVENOR_WINDOWS_BITS}-bit)")
+
+# The MSI's upgrade codes, fixed for good: every version of the package carries its
+# width's code. The x86 package is a product of its own, beside the x64 one: its
+# own code, derived from that one, so that the upgrade rules find only packages of
+# its width. The product code and the components' codes follow from it by name, so
+# the same sources give the same package.
+set(TALVENOR_MSI_UPGRADE_CODE 6C1E5B0A-3D7F-4E92-A8B4-1F0C9D2E7A35)
+if(NOT TALVENOR_WINDOWS_BITS EQUAL 64)
+  string(UUID TALVENOR_MSI_UPGRADE_CODE NAMESPACE ${TALVENOR_MSI_UPGRADE_CODE} NAME "upgrade x86" TYPE SHA1 UPPER)
+endif()
+# The upgrade code as Windows Installer keeps it in the registry (each of the first
+# three groups reversed, then each byte's two digits swapped), for the NSIS
+# installer's look for an MSI installation of its width.
+function(_talvenor_reversed out text)
+  string(LENGTH ${text} length)
+  set(reversed)
+  foreach(at RANGE 0 ${length})
+    if(at LESS length)
+      string(SUBSTRING ${text} ${at} 1 character)
+      string(PREPEND reversed ${character})
+    endif()
+  endforeach()
+  set(${out} ${reversed} PARENT_SCOPE)
+endfunction()
+string(REPLACE "-" "" _code ${TALVENOR_MSI_UPGRADE_CODE})
+set(TALVENOR_MSI_UPGRADE_CODE_PACKED)
+foreach(_part_at IN ITEMS 0:8 8:4 12:4 16:2 18:2 20:2 22:2 24:2 26:2 28:2 30:2)
+  string(REPLACE ":" ";" _part_at ${_part_at})
+  list(GET _part_at 0 _start)
+  list(GET _part_at 1 _length)
+  string(SUBSTRING ${_code} ${_start} ${_length} _part)
+  _talvenor_reversed(_part ${_part})
+  string(APPEND TALVENOR_MSI_UPGRADE_CODE_PACKED ${_part})
+endforeach()
+
 set(CPACK_GENERATOR NSIS)
 set(CPACK_PACKAGE_VENDOR Talvenor)
 set(CPACK_PACKAGE_FILE_NAME ${TALVENOR_INSTALLER_NAME})
@@ -18,8 +58,14 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Talvenor)
 # Uninstall\Talvenor), without the version CPack would append, so that a newer
 # installer finds and replaces an older installation.
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Talvenor)
-set(CPACK_NSIS_PACKAGE_NAME Talvenor)
-set(CPACK_NSIS_DISPLAY_NAME Talvenor)
+# The name of the installer, its Start-menu folder and its entry. The entry's key
+# stays Talvenor in both widths (each in its own registry view), so that an
+# installation of an earlier release is still found and replaced.
+set(CPACK_NSIS_PACKAGE_NAME ${TALVENOR_WINDOWS_PRODUCT})
+set(CPACK_NSIS_DISPLAY_NAME ${TALVENOR_WINDOWS_PRODUCT})
+# The entry's DisplayVersion: the version text the programs show (--version, the
+# version block), as in the MSI's entry.
+set(CPACK_PACKAGE_VERSION ${TALVENOR_VERSION_TEXT})
 # The installer has the programs' width (makensis' amd64-unicode or x86-unicode
 # stubs), so it writes the registry view that Windows gives programs of that width:
 # the 64-bit one, or the 32-bit one (Wow6432Node) on 64-bit Windows. The 64-bit
@@ -45,6 +91,27 @@ string(SUBSTRING "${_nsis_template}" 0 ${_first_line_end} _nsis_first_line)
 string(SUBSTRING "${_nsis_template}" ${_first_line_end} -1 _nsis_rest)
 # Written as it is: CPack fills in its @...@ names itself.
 set(_nsis_template "${_nsis_first_line}\n; The installer's width first (packaging/Windows.cmake).\nTarget ${_nsis_target}${_nsis_rest}")
+# An MSI installation of this width (Windows Installer lists its products by upgrade
+# code, in the native registry view; on 32-bit Windows the 64-bit view is the one
+# view) goes into the same folder and has an entry of its own: the installer
+# refuses to go over it, before anything is changed, rather than leave two entries
+# over one set of files.
+set(_nsis_over_msi [=[Function .onInit
+  ClearErrors
+  SetRegView 64
+  EnumRegValue $0 HKLM "Software\Classes\Installer\UpgradeCodes\@TALVENOR_MSI_UPGRADE_CODE_PACKED@" 0
+  SetRegView default
+  IfErrors talvenor_no_msi
+  StrCmp $0 "" talvenor_no_msi
+  MessageBox MB_OK|MB_ICONSTOP "@TALVENOR_WINDOWS_PRODUCT@ is installed from its MSI package. Remove that installation (Apps and Features, or msiexec /x) before running this installer." /SD IDOK
+  Abort
+talvenor_no_msi:
+]=])
+string(CONFIGURE "${_nsis_over_msi}" _nsis_over_msi @ONLY)
+string(REPLACE "Function .onInit\n" "${_nsis_over_msi}" _nsis_template "${_nsis_template}")
+if(NOT _nsis_template MATCHES "talvenor_no_msi")
+  message(FATAL_ERROR "CPack's NSIS template has no .onInit function to add the look for an MSI installation to")
+endif()
 set(_nsis_written)
 if(EXISTS ${_nsis_template_dir}/NSIS.template.in)
   file(READ ${_nsis_template_dir}/NSIS.template.in _nsis_written)
@@ -66,12 +133,12 @@ set(CPACK_NSIS_CONTACT "${CPACK_PACKAGE_CONTACT}")
 # The installed programs are stripped (CPACK_STRIP_FILES, cmake/Packaging.cmake)
 # with the MinGW strip the cross build found.
 
-# The Start-menu folder "Talvenor" always holds the uninstaller's shortcut; the
+# The Start-menu folder "Talvenor (64-bit)" ("(32-bit)") always holds the uninstaller's shortcut; the
 # request tool adds its own and becomes the icon of the Add/Remove Programs entry.
 # The reader and talvenor-request are console programs and get no shortcut.
 # Without the tool, the entry shows the uninstaller's icon, which is the installer's.
 if(TARGET talvenor)
-  set(CPACK_PACKAGE_EXECUTABLES talvenor Talvenor)
+  set(CPACK_PACKAGE_EXECUTABLES talvenor ${TALVENOR_WINDOWS_PRODUCT})
   # The programs lie in the installation folder itself, not in a bin\ below it.
   set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
   set(CPACK_NSIS_INSTALLED_ICON_NAME talvenor.exe)
@@ -142,6 +209,47 @@ if(TALVENOR_BUILD_TESTS AND TARGET talvenor_msi)
                    "talvenor-read ${TALVENOR_VERSION_TEXT}" "${_msi_files}" ${_with_tool} ${TALVENOR_WINDOWS_BITS})
   talvenor_with_wine_template(windows_msi)
   set_tests_properties(windows_msi PROPERTIES FIXTURES_REQUIRED "windows_msi;wine_prefix" TIMEOUT 600)
+
+  # The upgrade rules: packages of a second build of the day, a later and an
+  # earlier release, made from this build's staged installation and source.
+  set(_versions_dir ${CMAKE_BINARY_DIR}/packaging/msi/versions)
+  add_test(NAME windows_msi_versions_package
+           COMMAND ${CMAKE_COMMAND} -DWIXL=${TALVENOR_WIXL} -DARCH=${TALVENOR_MSI_ARCH}
+                   -DSTAGE=${CMAKE_BINARY_DIR}/packaging/msi/stage -DSOURCE=${CMAKE_BINARY_DIR}/packaging/msi/talvenor.wxs
+                   -DUPGRADE_CODE=${TALVENOR_MSI_UPGRADE_CODE} -DOUT=${_versions_dir}
+                   "-DVERSIONS=2009.4.4.1=2009.04.04.1;2048.1.1.0=2048.01.01;2009.4.3.0=2009.04.03"
+                   -DWIXL_SCRIPT=${PROJECT_SOURCE_DIR}/packaging/msi-wixl.cmake -P ${_tests}/msi-versions.cmake
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/packaging/msi)
+  set_tests_properties(windows_msi_versions_package PROPERTIES FIXTURES_REQUIRED windows_msi
+                       FIXTURES_SETUP windows_msi_versions TIMEOUT 300)
+  add_test(NAME windows_msi_upgrade
+           COMMAND ${_tests}/msi_upgrade_test.sh ${TALVENOR_WINDOWS_BITS} ${TALVENOR_VERSION_TEXT} ${TALVENOR_MSI}
+                   ${_versions_dir}/2009.4.4.1.msi 2009.04.04.1 ${_versions_dir}/2048.1.1.0.msi 2048.01.01
+                   ${_versions_dir}/2009.4.3.0.msi)
+  talvenor_with_wine_template(windows_msi_upgrade)
+  set_tests_properties(windows_msi_upgrade PROPERTIES FIXTURES_REQUIRED "windows_msi;windows_msi_versions;wine_prefix"
+                       TIMEOUT 900)
+
+  # Both widths in one prefix, with the other width's packages from its own build
+  # (skipped until that build has made them).
+  if(TALVENOR_WINDOWS_BITS EQUAL 64)
+    set(_other_bits 32)
+    set(_other_preset windows32)
+  else()
+    set(_other_bits 64)
+    set(_other_preset windows)
+  endif()
+  set(TALVENOR_OTHER_WINDOWS_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/${_other_preset} CACHE PATH
+      "Build of the other Windows width whose packages the side-by-side test installs")
+  set(_other_name ${PROJECT_NAME}-${PROJECT_VERSION}-win${_other_bits})
+  add_test(NAME windows_side_by_side
+           COMMAND ${_tests}/side_by_side_test.sh ${TALVENOR_WINDOWS_BITS}
+                   ${CMAKE_BINARY_DIR}/${TALVENOR_INSTALLER_NAME}.exe ${TALVENOR_MSI}
+                   ${TALVENOR_OTHER_WINDOWS_BUILD_DIR}/${_other_name}.exe ${TALVENOR_OTHER_WINDOWS_BUILD_DIR}/${_other_name}.msi
+                   ${TALVENOR_VERSION_TEXT})
+  talvenor_with_wine_template(windows_side_by_side)
+  set_tests_properties(windows_side_by_side PROPERTIES FIXTURES_REQUIRED "windows_msi;windows_installer;wine_prefix"
+                       SKIP_RETURN_CODE 77 TIMEOUT 1800)
 
   # A second build of this source, signed with a throw-away certificate, has every
   # signature checked; this build, made without one, must have signed nothing.

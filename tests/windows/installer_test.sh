@@ -9,11 +9,13 @@
 # OTHER_FILES: files the build adds beside the programs (the reader's page).
 set -u
 installer=$1 key=$2 version=$3 with_tool=$4 bits=$5 other_files=${6:-}
+version_text=${version#talvenor-read }
 
 . "$(dirname "$0")/wine-test-lib.sh"
 
 widths "$bits"
-menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Talvenor"
+# The width's own Start-menu folder, named as its entry is.
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$product_name"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvenor'
 vendor_key='HKLM\Software\Talvenor'
 
@@ -25,18 +27,20 @@ run 180 install wine "$installer" /S || { cat "$work/install.out"; say "FAIL: th
 run 60 settle wineserver -w || fail "the prefix did not settle after installing"
 
 expected="talvenor-read.exe talvenor-request.exe request.key talvenor-json.schema.json Uninstall.exe $other_files"
-links="Uninstall.lnk"
-if [ "$with_tool" = 1 ]; then
-  expected="$expected talvenor.exe"
-  links="$links Talvenor.lnk"
-fi
+[ "$with_tool" = 1 ] && expected="$expected talvenor.exe"
 check_files "$expected" "$key"
 
 # Every shortcut leads to its program; the tool's starts the tool.
-for f in $links; do
-  case "$f" in Talvenor.lnk) program=talvenor.exe ;; *) program=Uninstall.exe ;; esac
-  check_shortcut "$menu/$f" "Talvenor\\$f" "$windows_folder\\$program" &&
-    case "$f" in Talvenor.lnk) starts_tool "$menu/$f" ;; esac
+for f in Uninstall.lnk "$product_name.lnk"; do
+  [ "$f" = Uninstall.lnk ] || [ "$with_tool" = 1 ] || continue
+  case "$f" in Uninstall.lnk) program=Uninstall.exe ;; *) program=talvenor.exe ;; esac
+  check_shortcut "$menu/$f" "$product_name\\$f" "$windows_folder\\$program" &&
+    case "$f" in Uninstall.lnk) ;; *) starts_tool "$menu/$f" ;; esac
+done
+# Nothing else in the folder (the shortcut of the tool under another name).
+for f in "$menu"/*; do
+  [ -e "$f" ] || continue
+  case "${f##*/}" in Uninstall.lnk | "$product_name.lnk") ;; *) fail "unexpected in the Start-menu folder: ${f##*/}" ;; esac
 done
 run 60 settle wineserver -w
 
@@ -44,7 +48,7 @@ run 60 settle wineserver -w
 if reg_query entry "$uninstall_key" $view; then
   icon=talvenor.exe
   [ "$with_tool" = 1 ] || icon=Uninstall.exe
-  check_entry "$work/entry.txt" 2009.4.4.0 "$windows_folder" "$windows_folder\\$icon"
+  check_entry "$work/entry.txt" "$version_text" "$windows_folder" "$windows_folder\\$icon"
   entry_has "$work/entry.txt" UninstallString REG_SZ "\"$windows_folder\\Uninstall.exe\""
 else
   cat "$work/entry.txt"
@@ -64,6 +68,6 @@ run 60 uninstall wine "$windows_folder\\Uninstall.exe" /S || {
 run 120 settle wineserver -w || fail "the uninstaller did not finish within 120 s"
 
 check_removed "$uninstall_key" "$vendor_key"
-[ -e "$menu" ] && fail "left behind: the Start-menu folder Talvenor"
+[ -e "$menu" ] && fail "left behind: the Start-menu folder $product_name"
 
 finish "installed into $programs, started the tool from its shortcut, uninstalled without leftovers"

@@ -11,6 +11,7 @@
 #   msi_test.sh PACKAGE.msi REQUEST.KEY "EXPECTED --version LINE" "FILE..." WITH_TOOL(0|1) BITS(32|64)
 set -u
 package=$1 key=$2 version=$3 expected=$4 with_tool=$5 bits=$6
+version_text=${version#talvenor-read }
 
 . "$(dirname "$0")/wine-test-lib.sh"
 # Every file and folder under the prefix's drive, for the before-and-after check.
@@ -44,6 +45,19 @@ before RemoveExistingProducts InstallInitialize
 before RegisterProduct WriteRegistryValues
 before WriteRegistryValues InstallFinalize
 
+# The ProductVersion within what Windows Installer stores and compares (ICE24):
+# at most 255 for the major and minor fields and 65,535 for the build.
+msiinfo export "$package" Property >"$work/property.txt" 2>"$work/msiinfo.out" ||
+  { cat "$work/msiinfo.out"; fail "msiinfo could not read the Property table"; }
+product_version=$(sed -n 's/^ProductVersion\t\([^\r]*\)\r\?$/\1/p' "$work/property.txt")
+say "ProductVersion: $product_version"
+if ! printf '%s\n' "$product_version" | grep -qE '^[0-9]+\.[0-9]+\.[0-9]+$' ||
+   [ "$(echo "$product_version" | cut -d. -f1)" -gt 255 ] ||
+   [ "$(echo "$product_version" | cut -d. -f2)" -gt 255 ] ||
+   [ "$(echo "$product_version" | cut -d. -f3)" -gt 65535 ]; then
+  fail "the ProductVersion ${product_version:-(none)} is not within 255.255.65535"
+fi
+
 make_prefix
 run 60 settle wineserver -w
 reg_query before "$uninstall_root" $view
@@ -58,14 +72,14 @@ check_files "$expected" "$key"
 shortcut=
 if [ "$with_tool" = 1 ]; then
   echo "$menus" | while IFS= read -r menu; do
-    [ -f "$WINEPREFIX/drive_c/$menu/Talvenor.lnk" ] && echo "$menu/Talvenor.lnk"
+    [ -f "$WINEPREFIX/drive_c/$menu/$product_name.lnk" ] && echo "$menu/$product_name.lnk"
   done >"$work/shortcut"
   shortcut=$(head -n 1 "$work/shortcut")
   if [ -n "$shortcut" ]; then
     check_shortcut "$WINEPREFIX/drive_c/$shortcut" "C:\\$shortcut" "$windows_folder\\talvenor.exe" &&
       starts_tool "$WINEPREFIX/drive_c/$shortcut"
   else
-    fail "no Start-menu shortcut Talvenor"
+    fail "no Start-menu shortcut $product_name"
   fi
 fi
 
@@ -80,7 +94,10 @@ if [ -n "$product" ] && reg_query entry "$uninstall_root\\$product" $view; then
   # the icon Windows Installer keeps for the product (ARPPRODUCTICON), an icon
   # file there while the product is installed; the size in KiB (ARPSIZE).
   icon="C:\\windows\\Installer\\$product\\talvenor.ico"
-  check_entry "$work/entry.txt" 2009.4.4 "$windows_folder\\" "$icon"
+  check_entry "$work/entry.txt" "$version_text" "$windows_folder\\" "$icon"
+  # What Windows Installer itself keeps of the version: the ProductVersion's fields.
+  entry_has "$work/entry.txt" VersionMajor REG_DWORD "$(printf '0x%x' "$(echo "$product_version" | cut -d. -f1)")"
+  entry_has "$work/entry.txt" VersionMinor REG_DWORD "$(printf '0x%x' "$(echo "$product_version" | cut -d. -f2)")"
   [ "$(head -c 4 "$(unix_path "$icon")" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 00000100 ] ||
     fail "the entry's DisplayIcon $icon is no icon file"
   entry_has "$work/entry.txt" WindowsInstaller REG_DWORD 0x1

@@ -82,8 +82,10 @@ starts_tool() {
 # A 64-bit one writes the 64-bit Program Files and registry view; a 32-bit one
 # Program Files (x86) and the 32-bit view (Wow6432Node), as Windows gives them to
 # 32-bit programs. Sets programs, other (the other Program Files), view,
-# other_view, folder (the Talvenor folder on the prefix's drive) and windows_folder.
+# other_view, folder (the Talvenor folder on the prefix's drive), windows_folder and
+# product_name, the name of the width's entry and shortcut ("Talvenor (64-bit)").
 widths() {
+  product_name="Talvenor ($1-bit)"
   if [ "$1" = 64 ]; then
     programs='Program Files' other='Program Files (x86)' view=/reg:64 other_view=/reg:32
   else
@@ -128,11 +130,11 @@ entry_has() {
   grep -qxF "    $2    $3    $4" "$1" || fail "Add/Remove Programs entry lacks $2 $3 $4"
 }
 # check_entry ENTRY.txt DISPLAY_VERSION INSTALL_LOCATION DISPLAY_ICON: the values
-# every installer's entry carries, NoModify and NoRepair as the DWORDs Windows
+# every installer's entry carries, the width's name ($product_name), NoModify and NoRepair as the DWORDs Windows
 # reads, the icon a file that is there and EstimatedSize a DWORD near the size of
 # the Talvenor folder.
 check_entry() {
-  entry_has "$1" DisplayName REG_SZ Talvenor
+  entry_has "$1" DisplayName REG_SZ "$product_name"
   entry_has "$1" Publisher REG_SZ Talvenor
   entry_has "$1" DisplayVersion REG_SZ "$2"
   entry_has "$1" InstallLocation REG_SZ "$3"
