@@ -203,7 +203,9 @@ bool WalkPath(FileOps& ops, const std::string& path, Walked& out) {
     // A working folder whose own path is too long for getcwd (ERANGE from glibc):
     // the full path is longer still, and one of MAX_PATH or more is refused.
     char cwd[PATH_MAX];
-    if (!::getcwd(cwd, sizeof cwd) && (errno == ERANGE || errno == ENAMETOOLONG)) return errno = ENAMETOOLONG, false;
+    if (!::getcwd(cwd, sizeof cwd) && (errno == ERANGE || errno == ENAMETOOLONG)) {
+      return errno = ENAMETOOLONG, false;
+    }
     push(path);
   }
   int hops = 0;
@@ -240,7 +242,8 @@ bool WalkPath(FileOps& ops, const std::string& path, Walked& out) {
         // A procfs link (/proc/PID/root, /proc/PID/cwd, /proc/self/fd/N) stands for a
         // file the kernel holds, seen as that process sees it; its text may name
         // another file here, or none. So the kernel follows it, from the folder held.
-        Descriptor next(ops, ops.Openat(out.folder.get(), part.c_str(), O_PATH | O_CLOEXEC | (last ? 0 : O_DIRECTORY), 0));
+        const int kind = last ? 0 : O_DIRECTORY;
+        Descriptor next(ops, ops.Openat(out.folder.get(), part.c_str(), O_PATH | kind | O_CLOEXEC, 0));
         struct stat opened {};
         if (next.get() < 0 || ops.Fstat(next.get(), &opened) != 0) return false;
         if (last) {
@@ -538,9 +541,9 @@ Result<FileReplacement> FileSystem::CreateTemporary(const std::u16string& target
   Walked walked(ops);
   if (!WalkPath(ops, Native(target), walked)) {
     const int error = errno;
-    const int cause = error == EISDIR || error == ENAMETOOLONG ? CFileException::badPath
-                      : error == kNoWorkingFolder            ? CFileException::fileNotFound
-                                                             : 0;
+    const int cause = error == EISDIR             ? CFileException::badPath
+                      : error == kNoWorkingFolder ? CFileException::fileNotFound
+                                                  : 0;
     return Error(error, cause);
   }
   const std::string real = walked.folderPath + walked.name;

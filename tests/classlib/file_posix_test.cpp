@@ -1050,7 +1050,9 @@ std::string ContentsOf(int fd) {
   std::string text;
   char buffer[256];
   off_t at = 0;
-  for (ssize_t n; (n = ::pread(fd, buffer, sizeof buffer, at)) > 0; at += n) text.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::pread(fd, buffer, sizeof buffer, at)) > 0; at += n) {
+    text.append(buffer, static_cast<size_t>(n));
+  }
   return at == 0 && ::pread(fd, buffer, 1, 0) < 0 ? "(unreadable)" : text;
 }
 
