@@ -96,7 +96,8 @@ struct FileSystem {
   virtual Result<void> Close(FileHandle file);
   /// Opens a new, empty file for writing beside the full path target (or, where a new
   /// file could not match the old one, the target itself), refusing a target that is
-  /// a folder or may not be written. A failure's cause is set where the error number
+  /// a folder or may not be written. A relative target (FullFilePath could not make
+  /// the full path) is taken from the working folder. A failure's cause is set where the error number
   /// alone does not tell it (a target that names a folder by its form).
   virtual Result<FileReplacement> CreateTemporary(const std::u16string& target);
   /// Puts the closed temporary file in the target's place, durably; nothing to do for
@@ -145,7 +146,9 @@ std::u16string FileSystemPath(const std::filesystem::path& path);
 bool IsMissingFileError(int error);
 
 /// The absolute form of path: on POSIX the working folder put in front of a relative
-/// path, nothing resolved; on Windows GetFullPathNameW's drive form.
+/// path, nothing resolved, and the path as given where the working folder has no path
+/// (removed, longer than PATH_MAX, outside the root); on Windows GetFullPathNameW's
+/// drive form.
 std::u16string FullFilePath(const std::u16string& path);
 
 /// The CFileException cause of a system error number (posix/errno_cause_posix.cpp on POSIX,

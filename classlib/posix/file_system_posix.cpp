@@ -61,6 +61,8 @@ std::string FileErrorText(int error) {
 std::u16string FullFilePath(const std::u16string& path) {
   if (path.empty() || path[0] == u'/') return path;
   char cwd[PATH_MAX];
+  // Removed, longer than PATH_MAX or outside this process's root: the path stays
+  // relative, and the seam takes it from the working folder.
   if (!::getcwd(cwd, sizeof cwd)) return path;
   // The folder's bytes, each one outside UTF-8 kept, so the path names that folder.
   std::u16string full = DecodeFileName(cwd).str();
@@ -99,6 +101,7 @@ constexpr int kImmutableTarget = -1003;
 constexpr int kAppendOnlyTarget = -1004;
 constexpr int kChangedMeanwhile = -1005;
 constexpr int kNoWriter = -1006;
+constexpr int kNoWorkingFolder = -1007;
 
 // Closes a descriptor through the seam when it goes.
 class Descriptor {
@@ -131,6 +134,7 @@ const char* TargetReason(int error) {
     case kAppendOnlyTarget: return "the file may only be appended to (chattr +a)";
     case kChangedMeanwhile: return "the path changed while it was being opened";
     case kNoWriter: return kNoWriterText.c_str();
+    case kNoWorkingFolder: return "the working folder no longer exists";
     default: return nullptr;
   }
 }
@@ -149,6 +153,9 @@ struct Walked {
   std::string name;         // the target's name in it
   bool exists = false;
   struct stat st {};        // the target's lstat, when it exists
+  // The name is a procfs link, st the file it stands for: only an open that follows
+  // the link reaches that file, and only where it lies.
+  bool throughProcLink = false;
 };
 
 // Whether a link whose lstat is link, in the folder whose stat is folder, may be
@@ -161,9 +168,12 @@ bool MayFollow(const struct stat& link, const struct stat& folder) {
   return !SharedSticky(folder) || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
-// Walks path (absolute). False with errno set: ENOENT for a missing folder, EACCES for
-// a link that may not be followed, ELOOP for too many links, kChangedMeanwhile when a
-// part changed between its check and its open.
+// Walks path: absolute, or relative where FullFilePath could not put the working
+// folder in front, then from the working folder as the system's own open would. False
+// with errno set: ENOENT for a missing folder, EACCES for a link that may not be
+// followed, ELOOP for too many links, kChangedMeanwhile when a part changed between
+// its check and its open; for a relative path kNoWorkingFolder when the working folder
+// was removed, ENAMETOOLONG when its own path is longer than the system gives.
 bool WalkPath(FileOps& ops, const std::string& path, Walked& out) {
   std::deque<std::string> parts;
   const auto push = [&parts](const std::string& text) {
@@ -180,8 +190,24 @@ bool WalkPath(FileOps& ops, const std::string& path, Walked& out) {
     out.folderPath = "/";
     return out.folder.get() >= 0;
   };
-  if (!restart()) return false;
-  push(path.substr(1));
+  if (path.empty()) return errno = ENOENT, false;
+  if (path[0] == '/') {
+    if (!restart()) return false;
+    push(path.substr(1));
+  } else {
+    out.folder.Reset(ops.Openat(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    out.folderPath = "./";
+    struct stat working {};
+    if (out.folder.get() < 0 || ops.Fstat(out.folder.get(), &working) != 0) return false;
+    if (working.st_nlink == 0) return errno = kNoWorkingFolder, false;
+    // A working folder whose own path is too long for getcwd (ERANGE from glibc):
+    // the full path is longer still, and one of MAX_PATH or more is refused.
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd) && (errno == ERANGE || errno == ENAMETOOLONG)) {
+      return errno = ENAMETOOLONG, false;
+    }
+    push(path);
+  }
   int hops = 0;
   while (!parts.empty()) {
     const std::string part = parts.front();
@@ -210,6 +236,27 @@ bool WalkPath(FileOps& ops, const std::string& path, Walked& out) {
       if (!SameFile(folder, held)) return errno = kChangedMeanwhile, false;
       if (!MayFollow(st, folder)) return errno = EACCES, false;
       if (++hops > kMaxLinks) return errno = ELOOP, false;
+      bool proc = false;
+      if (ops.IsProcFs(out.folder.get(), proc) != 0) return false;
+      if (proc) {
+        // A procfs link (/proc/PID/root, /proc/PID/cwd, /proc/self/fd/N) stands for a
+        // file the kernel holds, seen as that process sees it; its text may name
+        // another file here, or none. So the kernel follows it, from the folder held.
+        const int kind = last ? 0 : O_DIRECTORY;
+        Descriptor next(ops, ops.Openat(out.folder.get(), part.c_str(), O_PATH | kind | O_CLOEXEC, 0));
+        struct stat opened {};
+        if (next.get() < 0 || ops.Fstat(next.get(), &opened) != 0) return false;
+        if (last) {
+          out.name = part;
+          out.exists = true;
+          out.st = opened;
+          out.throughProcLink = true;
+          return true;
+        }
+        out.folder.Reset(next.Release());
+        out.folderPath = here + "/";
+        continue;
+      }
       // The link read is the very one checked.
       Descriptor link(ops, ops.Openat(out.folder.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
       struct stat opened {};
@@ -309,11 +356,14 @@ bool CopyAttributes(FileOps& ops, const std::string& path, int fd) {
   return true;
 }
 
+// O_NOFOLLOW, but for the procfs link that the walk let the kernel follow.
+int NoFollow(const Walked& walked) { return walked.throughProcLink ? 0 : O_NOFOLLOW; }
+
 // Opens the checked target where it lies: O_NOFOLLOW, and only the very file that was
 // checked (device and inode), emptied only once that is known.
 Result<FileReplacement> OpenInPlace(FileOps& ops, const Walked& walked, FileReplacement replacement) {
   Descriptor fd(ops, ops.Openat(walked.folder.get(), walked.name.c_str(),
-                                O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+                                O_WRONLY | NoFollow(walked) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
   if (fd.get() < 0) return Errno();
   struct stat opened {};
   if (ops.Fstat(fd.get(), &opened) != 0) return Errno();
@@ -330,7 +380,7 @@ int WhyNotWritable(FileOps& ops, const Walked& walked) {
   if (S_ISFIFO(walked.st.st_mode)) return kFifoTarget;
   if (S_ISCHR(walked.st.st_mode) || S_ISBLK(walked.st.st_mode) || S_ISSOCK(walked.st.st_mode)) return kDeviceTarget;
   Descriptor fd(ops, ops.Openat(walked.folder.get(), walked.name.c_str(),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+                                O_RDONLY | NoFollow(walked) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
   unsigned flags = 0;
   if (fd.get() < 0 || ops.GetInodeFlags(fd.get(), flags) != 0) return 0;
   if (flags & FileOps::kInodeImmutable) return kImmutableTarget;
@@ -491,7 +541,10 @@ Result<FileReplacement> FileSystem::CreateTemporary(const std::u16string& target
   Walked walked(ops);
   if (!WalkPath(ops, Native(target), walked)) {
     const int error = errno;
-    return Error(error, error == EISDIR ? CFileException::badPath : 0);
+    const int cause = error == EISDIR             ? CFileException::badPath
+                      : error == kNoWorkingFolder ? CFileException::fileNotFound
+                                                  : 0;
+    return Error(error, cause);
   }
   const std::string real = walked.folderPath + walked.name;
   FileReplacement replacement;
@@ -511,7 +564,8 @@ Result<FileReplacement> FileSystem::CreateTemporary(const std::u16string& target
     }
     // A new file would leave the other names of this one with the old contents, and
     // a folder that keeps every name would keep a temporary one too.
-    inPlace = old.st_nlink > 1 || FolderKeepsNames(ops, walked.folder.get());
+    // A file reached through a procfs link has no name here that a new one could take.
+    inPlace = old.st_nlink > 1 || walked.throughProcLink || FolderKeepsNames(ops, walked.folder.get());
   }
   if (inPlace) return OpenInPlace(ops, walked, std::move(replacement));
   // Private until it has the old file's mode; a new target takes the umask.

@@ -47,6 +47,11 @@ struct FileOps {
   virtual int GetInodeFlags(int fd, unsigned& flags);
   static constexpr unsigned kInodeImmutable = 1;
   static constexpr unsigned kInodeAppendOnly = 2;
+  /// Whether the open folder fd lies on procfs, whose links (/proc/PID/root,
+  /// /proc/PID/cwd, /proc/self/fd/N) the kernel follows to what they stand for, in
+  /// that process's view, not by their text. -1 with errno when it cannot be told.
+  /// Defined by the Linux side (fstatfs) and the page's (never).
+  virtual int IsProcFs(int fd, bool& proc);
   /// The names in the open folder fd (without "." and ".."); fd stays open.
   virtual int FolderNames(int fd, std::vector<std::string>& names);
 

@@ -2,6 +2,9 @@
 #include <signal.h>
 #include <stdio.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -249,23 +253,17 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kGroupA = 54321;
 constexpr gid_t kGroupB = 54322;
 
-// Runs act in a child process as the unprivileged user nobody, with groups[0] as its
-// group and all of groups as its supplementary groups, and gives what act reported
-// ("" for success). Root passes the permission checks these cases are about.
-std::string AsNobody(const std::vector<gid_t>& groups, const std::function<std::string()>& act) {
+// Runs act in a child process, so that what it changes of the process (the working
+// folder, the root, the user, the mounts) goes with it, and gives what act reported.
+std::string InChild(const std::function<std::string()>& act) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return "no pipe";
   const pid_t pid = ::fork();
   if (pid < 0) return "no fork";
   if (pid == 0) {
     ::close(pipeFds[0]);
-    std::string result;
-    if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(groups[0]) != 0 || ::setuid(kNobody) != 0) {
-      result = "could not become nobody";
-    } else {
-      result = act();
-    }
-    if (!result.empty() && ::write(pipeFds[1], result.data(), result.size()) < 0) result.clear();
+    const std::string result = act();
+    if (!result.empty() && ::write(pipeFds[1], result.data(), result.size()) < 0) ::_exit(1);
     ::_exit(0);
   }
   ::close(pipeFds[1]);
@@ -277,6 +275,35 @@ std::string AsNobody(const std::vector<gid_t>& groups, const std::function<std::
   ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (the child process failed)";
   return result;
+}
+
+// Runs act in a child process as the unprivileged user nobody, with groups[0] as its
+// group and all of groups as its supplementary groups, and gives what act reported
+// ("" for success). Root passes the permission checks these cases are about.
+std::string AsNobody(const std::vector<gid_t>& groups, const std::function<std::string()>& act) {
+  return InChild([&]() -> std::string {
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(groups[0]) != 0 || ::setuid(kNobody) != 0) {
+      return "could not become nobody";
+    }
+    return act();
+  });
+}
+
+// What a replacing write of text to path gives: "" when written, else the cause and
+// the reason of the failed open or the message of the failed write.
+std::string ReplaceWithReason(const std::string& path, const std::string& text) {
+  CReplaceFile file;
+  CFileException error;
+  if (!file.Open(CString::FromUtf8(path), CFile::modeCreate | CFile::modeWrite, &error)) {
+    return "cause " + std::to_string(error.m_cause) + ": " + FileErrorText(static_cast<int>(error.m_lOsError));
+  }
+  try {
+    file.Write(text.data(), static_cast<UINT>(text.size()));
+    file.Close();
+  } catch (const CFileException& e) {
+    return e.what();
+  }
+  return "";
 }
 
 TEST_F(TempDir, ReplaceFileKeepsTheModeOfTheOldFile) {
@@ -926,6 +953,179 @@ TEST_F(TempDir, ARelativeTargetLandsInAWorkingFolderWhoseNameIsNotUtf8) {
   EXPECT_EQ(ReadAll(real / "r.qrx"), "request");
   EXPECT_TRUE(fs::is_empty(lookAlike));
   EXPECT_EQ(EncodeFileName(full.str()), (real / "r.qrx").string());
+}
+
+// A relative target whose working folder has no full path (getcwd fails) is taken
+// from the working folder, as the system's own open takes it, or refused with the
+// cause; never walked from the root, where it would lose its first character.
+TEST_F(TempDir, ARelativeTargetWithoutAFullPathIsTakenFromTheWorkingFolder) {
+  const std::string name = "xtalvenor-walk-test.qrx";
+  const fs::path misplaced = fs::path("/") / name.substr(1);
+  ASSERT_FALSE(fs::exists(misplaced)) << misplaced << " is there before the test";
+  const fs::path before = fs::current_path();
+  const fs::path work = dir / "work";
+  fs::create_directory(work);
+  fs::path base;  // where the case makes its folders: the test's own, or nobody's
+  struct Case {
+    const char* what;
+    std::function<std::string()> enter;  // makes the working folder; "" when done
+    std::string expected;                // from ReplaceWithReason
+    bool rootOnly;
+  } cases[] = {
+      {"1. removed",
+       [&]() -> std::string {
+         const fs::path gone = base / "gone";
+         return ::mkdir(gone.c_str(), 0700) == 0 && ::chdir(gone.c_str()) == 0 && ::rmdir(gone.c_str()) == 0
+                    ? ""
+                    : std::strerror(errno);
+       },
+       "cause " + std::to_string(CFileException::fileNotFound) + ": the working folder no longer exists", false},
+      {"2. longer than PATH_MAX",
+       [&]() -> std::string {
+         if (::chdir(base.c_str()) != 0) return std::strerror(errno);
+         const std::string part(200, 'd');
+         for (size_t length = base.string().size(); length <= PATH_MAX; length += part.size() + 1) {
+           if (::mkdir(part.c_str(), 0700) != 0 || ::chdir(part.c_str()) != 0) return std::strerror(errno);
+         }
+         return "";
+       },
+       "cause " + std::to_string(CFileException::badPath) + ": " + std::strerror(ENAMETOOLONG), false},
+      {"3. outside the process's root",
+       [&]() -> std::string {
+         fs::create_directory(dir / "jail");
+         return ::chdir(work.c_str()) == 0 && ::chroot((dir / "jail").c_str()) == 0 ? "" : std::strerror(errno);
+       },
+       "", true},
+  };
+  const auto removeDeepFolders = [](const fs::path& from) {
+    // Their full paths are too long for std::filesystem: removed from the bottom up.
+    const std::string part(200, 'd');
+    size_t depth = 0;
+    for (fs::path at = from / part; fs::exists(at) && ::chdir(at.c_str()) == 0; at = part) ++depth;
+    for (; depth > 0; --depth) ASSERT_TRUE(::chdir("..") == 0 && ::rmdir(part.c_str()) == 0);
+  };
+  // The unprivileged user meets the same: the root is where a misplaced write would
+  // harm most, but nobody's request must not go astray either.
+  for (const bool asNobody : {false, true}) {
+    if (asNobody && ::geteuid() != 0) {
+      std::cout << "[  SKIPPED ] the cases as nobody: only root may become nobody\n";
+      continue;
+    }
+    base = asNobody ? dir / "nobody" : dir;
+    if (asNobody) {
+      fs::create_directory(base);
+      ASSERT_EQ(::chown(base.c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (asNobody ? ", as nobody" : ""));
+      if (c.rootOnly && (asNobody || ::geteuid() != 0)) {
+        if (!asNobody) std::cout << "[  SKIPPED ] " << c.what << ": only root may change its root folder\n";
+        continue;
+      }
+      const auto act = [&]() -> std::string {
+        const std::string entered = c.enter();
+        if (!entered.empty()) return "could not make the working folder: " + entered;
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd)) return std::string("getcwd worked: ") + cwd;
+        return ReplaceWithReason(name, "request");
+      };
+      EXPECT_EQ(asNobody ? AsNobody({kNobody}, act) : InChild(act), c.expected);
+      if (fs::exists(misplaced)) {
+        ADD_FAILURE() << "written to " << misplaced;
+        fs::remove(misplaced);
+      }
+      EXPECT_FALSE(fs::exists(dir / "jail" / name.substr(1)));
+    }
+    removeDeepFolders(base);
+  }
+  EXPECT_EQ(ReadAll(work / name), ::geteuid() == 0 ? "request" : "");
+  EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(work), {})), ::geteuid() == 0 ? 1u : 0u);
+  fs::current_path(before);
+}
+
+// What the open file fd holds now, read from its start; "(unreadable)" when it cannot
+// be read.
+std::string ContentsOf(int fd) {
+  std::string text;
+  char buffer[256];
+  off_t at = 0;
+  for (ssize_t n; (n = ::pread(fd, buffer, sizeof buffer, at)) > 0; at += n) {
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return at == 0 && ::pread(fd, buffer, 1, 0) < 0 ? "(unreadable)" : text;
+}
+
+// A procfs link (/proc/self/fd/N) stands for the file the descriptor holds; its text
+// names whatever is at that path now: here a tmpfs mounted over the folder, with a
+// decoy of the file. The write reaches the held folder or file, as the system's own
+// open of the path would.
+TEST_F(TempDir, AProcFdLinkReachesTheFolderOrFileItHoldsEvenUnderAMount) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may mount in a mount namespace of its own";
+  const fs::path hidden = dir / "hidden";
+  fs::create_directory(hidden);
+  std::ofstream(hidden / "old.qrx") << "old";
+  EXPECT_EQ(InChild([&]() -> std::string {
+              if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+                return std::string("no mount namespace: ") + std::strerror(errno);
+              }
+              const int folder = ::open(hidden.c_str(), O_RDONLY | O_DIRECTORY);
+              const int file = ::open((hidden / "old.qrx").c_str(), O_RDONLY);
+              if (folder < 0 || file < 0 || ::mount("none", hidden.c_str(), "tmpfs", 0, nullptr) != 0) {
+                return std::string("no folder under a mount: ") + std::strerror(errno);
+              }
+              std::ofstream(hidden / "old.qrx") << "decoy";
+              const std::string self = "/proc/self/fd/";
+              std::string seen;
+              // 1. a folder on the way, 2. the last part
+              seen += "1. " + ReplaceWithReason(self + std::to_string(folder) + "/r.qrx", "request") + ", held: ";
+              const int written = ::openat(folder, "r.qrx", O_RDONLY);
+              seen += written < 0 ? "none" : ContentsOf(written);
+              seen += ", over it: " + (fs::exists(hidden / "r.qrx") ? ReadAll(hidden / "r.qrx") : "none");
+              seen += "; 2. " + ReplaceWithReason(self + std::to_string(file), "request");
+              seen += ", held: " + ContentsOf(file) + ", over it: " + ReadAll(hidden / "old.qrx");
+              return seen;
+            }),
+            "1. , held: request, over it: none; 2. , held: request, over it: decoy");
+  EXPECT_EQ(ReadAll(hidden / "old.qrx"), "request");
+  EXPECT_EQ(ReadAll(hidden / "r.qrx"), "request");
+}
+
+// Without a mount: a descriptor of a removed folder or file, and a namesake of the
+// text its link shows ("... (deleted)"). Nothing reaches the namesake; the removed
+// file is written where it lies, as its open through the link would write it.
+TEST_F(TempDir, AProcFdLinkOfARemovedFolderOrFileNeverReachesItsNamesake) {
+  const fs::path gone = dir / "gone";
+  fs::create_directory(gone);
+  std::ofstream(dir / "old.qrx") << "old";
+  fs::create_directory(dir / "gone (deleted)");
+  std::ofstream(dir / "old.qrx (deleted)") << "decoy";
+  if (::geteuid() == 0) {
+    for (const fs::path& p : {dir, gone, dir / "old.qrx", dir / "gone (deleted)", dir / "old.qrx (deleted)"}) {
+      ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+    }
+  }
+  const auto act = [&]() -> std::string {
+    // A process that changed its user may not see its own /proc/self/fd until it says so.
+    if (::prctl(PR_SET_DUMPABLE, 1) != 0) return std::string("not dumpable: ") + std::strerror(errno);
+    const int folder = ::open(gone.c_str(), O_RDONLY | O_DIRECTORY);
+    const int file = ::open((dir / "old.qrx").c_str(), O_RDONLY);
+    if (folder < 0 || file < 0 || ::rmdir(gone.c_str()) != 0 || ::unlink((dir / "old.qrx").c_str()) != 0) {
+      return std::string("no removed folder and file: ") + std::strerror(errno);
+    }
+    const std::string self = "/proc/self/fd/";
+    // 1. a folder on the way, which takes no new file (the kernel's reason, which
+    // differs between versions, aside), 2. the last part
+    const std::string first = ReplaceWithReason(self + std::to_string(folder) + "/r.qrx", "request");
+    std::string seen = "1. " + (first.starts_with("cause ") ? std::string("refused") : first);
+    seen += "; 2. " + ReplaceWithReason(self + std::to_string(file), "request");
+    seen += ", held: " + ContentsOf(file);
+    return seen;
+  };
+  EXPECT_EQ(::geteuid() == 0 ? AsNobody({kNobody}, act) : InChild(act), "1. refused; 2. , held: request");
+  EXPECT_TRUE(fs::is_empty(dir / "gone (deleted)"));
+  EXPECT_EQ(ReadAll(dir / "old.qrx (deleted)"), "decoy");
+  EXPECT_EQ(EntryCount(), 2u);
 }
 
 // A run killed while it writes leaves nothing in the folder: the temporary file has
