@@ -48,7 +48,7 @@ peak_of() {
   # shellcheck disable=SC2086
   "$peak" "$work/result" "$reader" ${mode:-} $file <"$input" >"$work/stdout" 2>"$work/stderr"
   read -r kib status <"$work/result"
-  if [ "$status" != "$expected" ] || { [ -n "$message" ] && ! cat "$work/stdout" "$work/stderr" | grep -qF "$message"; }; then
+  if [ "$status" != "$expected" ] || { [ -n "$message" ] && ! grep -qF "$message" "$work/stdout" "$work/stderr"; }; then
     echo "FAIL: for $(basename "$file") the reader gave status $status; expected $expected${message:+ with \"$message\"}. It said:" >&2
     cat "$work/stderr" >&2
     exit 1
