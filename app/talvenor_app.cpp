@@ -20,18 +20,24 @@ BOOL CTalvenorApp::InitInstance() {
   initControls.dwICC = ICC_WIN95_CLASSES;
   InitCommonControlsEx(&initControls);
 
+  // A start-up that cannot go on ends with a failure status, so that whoever started
+  // the tool can tell that nothing could be done.
   if (!AfxSocketInit()) {
     AfxMessageBox(u"Could not initialize Sockets!\nCheck network configuration.", MB_OK, 0);
+    m_nExitCode = 1;
     return FALSE;
   }
 
   RequestKeyResult<RequestKey> key = m_requestKeyPath.empty() ? RequestKey::Load() : RequestKey::Load(m_requestKeyPath);
   if (!key) {
     AfxMessageBox(CString::FromUtf8(key.failure().Sentence()), MB_OK | MB_ICONSTOP, 0);
+    m_nExitCode = 1;
     return FALSE;
   }
   m_requestKey = std::move(key).value();
 
+  // However the dialog ends, Cancel included, the tool did what was asked of it.
+  m_nExitCode = 0;
   CTalvenorDlg dlg(*m_requestKey);
   m_pMainWnd = &dlg;
   dlg.DoModal();

@@ -18,7 +18,8 @@ class CTalvenorApp : public CWinApp {
 
   /// Reads the request key setting, then runs the request dialog modally with it. When
   /// the sockets layer cannot start, shows only the sockets message; when the key
-  /// setting is missing or broken, only a message naming the file and what is wrong.
+  /// setting is missing or broken, only a message naming the file and what is wrong;
+  /// after either the exit code (m_nExitCode) is 1, after the dialog 0.
   /// Always FALSE, so the process ends afterwards.
   BOOL InitInstance() override;
 

@@ -243,7 +243,7 @@ int RunCompare(const RecordReader& read, const std::string& oldPath, const std::
     const std::string& reason = record.failure().reason;
     ok = false;
     SayError(err, reason);
-    if (json) out << ErrorJson(path, reason) << '\n';
+    if (json) out << ErrorJson(path, reason, record.failure().archiveCause) << '\n';
   }
   errno = 0;
   int status = 1;

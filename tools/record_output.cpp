@@ -159,13 +159,17 @@ std::string RecordJson(const MachineTag& tag, const std::string* file) {
   return out.str();
 }
 
-std::string ErrorJson(const std::string& file, const std::string& reason) {
+std::string ErrorJson(const std::string& file, const std::string& reason, const std::string& cause) {
   // Built from quoted texts: this runs where memory may have run out.
   std::ostringstream out;
   out << "{\"file\":";
   WriteQuoted(out, DecodeFileName(file));
   out << ",\"error\":";
   WriteQuoted(out, DecodeFileName(reason));
+  if (!cause.empty()) {
+    out << ",\"archive_error\":";
+    WriteQuoted(out, DecodeFileName(cause));
+  }
   out << '}';
   return out.str();
 }

@@ -33,8 +33,9 @@ void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string
                      const std::vector<DoubtfulItem>* doubtful = nullptr);
 std::string RecordJson(const MachineTag& tag, const std::string* file);
 
-/// {"file": file, "error": reason} on one line.
-std::string ErrorJson(const std::string& file, const std::string& reason);
+/// {"file": file, "error": reason} on one line; with a cause (RequestFailure's
+/// archiveCause) a last member "archive_error": cause.
+std::string ErrorJson(const std::string& file, const std::string& reason, const std::string& cause = {});
 
 /// Every field of the record on a line of its own, in stored order, texts quoted as
 /// JSON strings. The first line names the file, or says the record comes from this

@@ -1,8 +1,10 @@
 #include "tools/request_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -29,20 +31,72 @@
 #include "tools/record_output.h"
 #include "tools/request_file.h"
 
+bool RequestStartMatches(std::span<const BYTE> bytes, ArchiveCryptic& cipher) {
+  // The leading byte, then the tag word and the processor serial flag (any value
+  // loads: the listing doubts what the tool cannot have written), then the marker of
+  // the 16-bit form every string is stored in.
+  static constexpr int kStart[] = {0x00, -1, -1, -1, -1, -1, -1, -1, -1, 0xFF, 0xFE, 0xFF};
+  if (bytes.empty()) return false;
+  const std::vector<BYTE> start = Decipher(bytes.first(std::min(bytes.size(), std::size(kStart))), cipher);
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    if (kStart[i] >= 0 && start[i] != kStart[i]) return false;
+  }
+  return true;
+}
+
 RequestResult LoadRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag, const std::string& path) {
+  std::string cause;
   ULONGLONG left = 0;
   try {
     left = DecodeRequest(bytes, cipher, tag);
-  } catch (const CArchiveException& e) {
-    return Fail(RequestFailure{EncodeFileName(CArchiveException::CauseMessage(e.m_cause, DecodeFileName(path)).str())});
-  } catch (const CException& e) {
+  } catch (const CMemoryException& e) {
+    // No verdict on the file.
     return Fail(RequestFailure{path + " cannot be loaded: " + ExceptionText(e)});
+  } catch (const CArchiveException& e) {
+    cause = EncodeFileName(CArchiveException::CauseMessage(e.m_cause, DecodeFileName(path)).str());
+  } catch (const CException& e) {
+    cause = path + " cannot be loaded: " + ExceptionText(e);
   }
-  if (left != 0) {
-    return Fail(RequestFailure{path + ": " + std::to_string(left) + (left == 1 ? " byte" : " bytes") +
-                               " left over after the request; not a request made with this key?"});
+  if (cause.empty() && left != 0) {
+    cause = path + ": " + std::to_string(left) + (left == 1 ? " byte" : " bytes") +
+            " left over after the request; not a request made with this key?";
   }
-  return {};
+  if (cause.empty()) return {};
+  // What the archive says of bytes that are no request reads like a request cut off.
+  if (!RequestStartMatches(bytes, cipher)) {
+    return Fail(RequestFailure{path + ": not a request file, or made with another request key", std::move(cause)});
+  }
+  return Fail(RequestFailure{std::move(cause)});
+}
+
+std::string MemoryBoundReason(const std::string& name) {
+  return name + " cannot be read: holding and printing its record would take more memory than the reader allows "
+                "for a file of its size";
+}
+
+namespace {
+
+// The heap a request may take beyond the file held in memory: with the reader's own
+// fixed needs, its peak stays within 16 MiB plus four times the file's size.
+std::size_t HeapAllowance(ULONGLONG fileBytes) { return 8 * 1024 * 1024 + 3 * static_cast<std::size_t>(fileBytes); }
+
+}  // namespace
+
+RequestResult ReadBoundedRequest(const std::string& path, ArchiveCryptic& cipher, MachineTag& tag) {
+  const std::string name = RequestName(path);
+  // No limit yet, and no refusal left over from a file read before.
+  LimitHeapGrowth(std::numeric_limits<std::size_t>::max());
+  CMemFile file(1024);
+  if (RequestResult read = ReadRequestFile(path, file); !read) return read;
+  LimitHeapGrowth(HeapAllowance(file.GetLength()));
+  try {
+    RequestResult loaded = LoadRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, name);
+    // Bytes that are no request are named so whatever their load ran into.
+    if (loaded || !HeapLimitRefused() || !loaded.failure().archiveCause.empty()) return loaded;
+  } catch (const std::bad_alloc&) {
+    if (!HeapLimitRefused()) throw;
+  }
+  return Fail(RequestFailure{MemoryBoundReason(name)});
 }
 
 namespace {
@@ -69,10 +123,6 @@ RequestResult PrintRecord(const MachineTag& tag, const std::string* file, bool j
   return Fail(RequestFailure{WriteErrorReason()});
 }
 
-// The heap a request may take beyond the file held in memory: with the reader's own
-// fixed needs, its peak stays within 16 MiB plus four times the file's size.
-std::size_t HeapAllowance(ULONGLONG fileBytes) { return 8 * 1024 * 1024 + 3 * static_cast<std::size_t>(fileBytes); }
-
 enum class Output { listing, json, none };
 
 int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Output output, std::ostream& out,
@@ -84,19 +134,18 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
   for (const std::string& path : files) {
     const std::string name = RequestName(path);
     std::string reason;
+    std::string cause;
     bool ok = false;
     bool writeError = false;
     bool printing = false;
     try {
-      CMemFile file(1024);
       MachineTag tag;
-      RequestResult step = ReadRequestFile(path, file);
-      if (step) {
-        LimitHeapGrowth(HeapAllowance(file.GetLength()));
-        step = LoadRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, name);
-      }
+      const RequestResult step = ReadBoundedRequest(path, cipher, tag);
       ok = step.ok();
-      if (!ok) reason = step.failure().reason;
+      if (!ok) {
+        reason = step.failure().reason;
+        cause = step.failure().archiveCause;
+      }
       if (ok) {
         const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);
         anyDoubtful = anyDoubtful || !doubtful.empty();
@@ -119,10 +168,7 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
       reason = name + ": " + e.what();
     }
     LiftHeapLimit();
-    if (!ok && HeapLimitRefused()) {
-      reason = name + " cannot be read: holding and printing its record would take more memory than the reader "
-                      "allows for a file of its size";
-    }
+    if (!ok && HeapLimitRefused() && cause.empty()) reason = MemoryBoundReason(name);
     if (ok) continue;
     status = 1;
     SayError(err, reason);
@@ -131,7 +177,7 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
       errno = 0;
       // A record cut off by the failure ends its line, so that the error stays a line of its own.
       if (printing) out << '\n';
-      out << ErrorJson(path, reason) << '\n' << std::flush;
+      out << ErrorJson(path, reason, cause) << '\n' << std::flush;
       if (!out) {
         SayError(err, WriteErrorReason());
         return status;
@@ -218,10 +264,11 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
   }
   ArchiveCryptic cipher(*key);
   if (!compare.empty()) {
+    // Each request within the bound of its own size, the one read first held meanwhile.
     auto read = [&](const std::string& path, MachineTag& tag) -> RequestResult {
-      CMemFile file(1024);
-      if (RequestResult fileRead = ReadRequestFile(path, file); !fileRead) return fileRead;
-      return LoadRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, RequestName(path));
+      const RequestResult loaded = ReadBoundedRequest(path, cipher, tag);
+      LiftHeapLimit();
+      return loaded;
     };
     return RunCompare(read, compare[0], compare[1], json, out, err);
   }

@@ -34,7 +34,7 @@ const MessageMap* CWinApp::ThisMessageMap() {
 
 BOOL CWinApp::InitInstance() { return TRUE; }
 
-int CWinApp::ExitInstance() { return 0; }
+int CWinApp::ExitInstance() { return m_nExitCode; }
 
 void CWinApp::OnHelp() {}
 

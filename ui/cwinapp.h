@@ -20,7 +20,7 @@ class CWinApp : public CCmdTarget {
   virtual BOOL InitInstance();
   /// The message loop; gives the exit code.
   virtual int Run();
-  /// Processing at exit; gives the exit code.
+  /// Processing at exit; gives the exit code, m_nExitCode.
   virtual int ExitInstance();
 
   /// The icon resource with that id in the standard big size (with its small image
@@ -39,6 +39,9 @@ class CWinApp : public CCmdTarget {
   const char16_t* m_pszAppName = nullptr;
   /// The main window; the owner of message boxes once it has been created.
   CWnd* m_pMainWnd = nullptr;
+  /// The process's exit code, which ExitInstance gives: 0 unless the application says
+  /// otherwise, as a start-up that could not go on does.
+  int m_nExitCode = 0;
 
  private:
   CString m_strAppName;

@@ -319,6 +319,8 @@ TEST_F(RequestDialog, AKeySettingProblemAtStartUpEndsTheProgramBeforeTheDialog) 
       EXPECT_EQ(theApp.InitInstance(), FALSE);
       theApp.m_requestKeyPath.clear();
     }
+    // AfxWinMain gives the program's status from ExitInstance.
+    EXPECT_EQ(theApp.ExitInstance(), 1) << c.key;
     ASSERT_EQ(boxes.size(), 1u) << c.key;
     EXPECT_EQ(boxes[0].text, c.text);
     EXPECT_EQ(boxes[0].icon, kKeySettingProblemIcon);
@@ -389,6 +391,7 @@ TEST_F(RequestDialog, WithoutSocketsOnlyTheSocketsMessageIsShown) {
     EXPECT_EQ(theApp.InitInstance(), FALSE);
   }
 
+  EXPECT_EQ(theApp.ExitInstance(), 1);
   ASSERT_EQ(desktop.boxes.size(), 1u);
   EXPECT_EQ(desktop.boxes[0].text, u"Could not initialize Sockets!\nCheck network configuration.");
   EXPECT_EQ(desktop.boxes[0].icon, MessageBoxIcon::Warning);
@@ -423,7 +426,9 @@ TEST_F(RequestDialog, InitInstanceRunsTheDialogAsMainWindow) {
     if (CWnd* main = AfxGetMainWnd()) static_cast<CDialog*>(main)->EndDialog(-2);
   });
   watchdog.start(20000);
+  theApp.m_nExitCode = 1;  // as a start-up that failed before left it
   EXPECT_EQ(theApp.InitInstance(), FALSE);
+  EXPECT_EQ(theApp.ExitInstance(), 0);  // cancelled: no failure
   EXPECT_NE(seen, nullptr);
   ASSERT_EQ(desktop.boxes.size(), 1u);
   EXPECT_EQ(desktop.boxes[0].text, u"Required Data Is Missing.");

@@ -296,6 +296,8 @@ TEST_F(Win32RequestDialog, StartUpProblemsShowOneMessageAndNoDialog) {
     theApp.m_requestKeyPath = c.key;
     EXPECT_EQ(theApp.InitInstance(), FALSE);
     theApp.m_requestKeyPath.clear();
+    // AfxWinMain gives the program's status from ExitInstance.
+    EXPECT_EQ(theApp.ExitInstance(), 1);
     ASSERT_EQ(desktop.boxes.size(), 1u);
     EXPECT_EQ(desktop.boxes[0].text, c.text);
     EXPECT_EQ(desktop.boxes[0].icon, testsupport::kKeySettingProblemIcon);
@@ -308,6 +310,7 @@ TEST_F(Win32RequestDialog, StartUpProblemsShowOneMessageAndNoDialog) {
   SocketStartup previous = SetSocketStartup([] { return false; });
   EXPECT_EQ(theApp.InitInstance(), FALSE);
   SetSocketStartup(std::move(previous));
+  EXPECT_EQ(theApp.ExitInstance(), 1);
   ASSERT_EQ(desktop.boxes.size(), 1u);
   EXPECT_EQ(desktop.boxes[0].text, u"Could not initialize Sockets!\nCheck network configuration.");
   EXPECT_EQ(desktop.boxes[0].icon, MessageBoxIcon::Warning);

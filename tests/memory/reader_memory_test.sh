@@ -40,14 +40,15 @@ declare -A hostile=(
   [array_of_claims]="$upto_array FEFF $(printf 'FFFEFFFFFFFFFFFFFF7F%.0s' $(seq 25))"
 )
 
-# Runs the reader on FILE (standard input from INPUT when given), checks its exit
-# status and, when given, that its error says MESSAGE; prints its peak in KiB.
+# Runs the reader on FILE (standard input from INPUT when given; FILE may be several
+# words, as "--compare OLD NEW"), checks its exit status and, when given, that its
+# error says MESSAGE; prints its peak in KiB.
 peak_of() {
   local file=$1 expected=$2 message=${3:-} input=${4:-/dev/stdin} kib status
   # shellcheck disable=SC2086
-  "$peak" "$work/result" "$reader" ${mode:-} "$file" <"$input" >/dev/null 2>"$work/stderr"
+  "$peak" "$work/result" "$reader" ${mode:-} $file <"$input" >"$work/stdout" 2>"$work/stderr"
   read -r kib status <"$work/result"
-  if [ "$status" != "$expected" ] || { [ -n "$message" ] && ! grep -qF "$message" "$work/stderr"; }; then
+  if [ "$status" != "$expected" ] || { [ -n "$message" ] && ! grep -qF "$message" "$work/stdout" "$work/stderr"; }; then
     echo "FAIL: for $(basename "$file") the reader gave status $status; expected $expected${message:+ with \"$message\"}. It said:" >&2
     cat "$work/stderr" >&2
     exit 1
@@ -64,6 +65,9 @@ done
 echo "normal request ($(stat -c %s "$work/normal.qrx") bytes): peak ${normal} KiB"
 
 failed=0
+# As JSON, whose error object keeps the archive's own words also for the 8-bit
+# strings, which no request holds ("not a request file" on standard error).
+mode=--json
 for name in $(printf '%s\n' "${!hostile[@]}" | sort); do
   # shellcheck disable=SC2086
   "$forge" cipher "$work/$name.qrx" ${hostile[$name]}
@@ -77,9 +81,12 @@ for name in $(printf '%s\n' "${!hostile[@]}" | sort); do
   fi
   printf '%s (%d bytes): peak %d KiB, %+d KiB against the normal request: %s\n' "$name" "$bytes" "$kib" $((kib - normal)) "$verdict"
 done
+mode=
 
 # One element per input byte: the count claimed far beyond the data, or told
-# honestly. Either is refused before the reader holds far more than the file.
+# honestly. Either is refused before the reader holds far more than the file, in
+# every way a request is read: listed, as JSON, checked, from standard input, and as
+# either side of a comparison (whose bound counts both files).
 megabyte=1048576
 declare -A amplifiers=(
   [claimed_array]="$upto_array FFFF FFFFFF7F 00*$megabyte"
@@ -88,21 +95,46 @@ declare -A amplifiers=(
 for name in $(printf '%s\n' "${!amplifiers[@]}" | sort); do
   # shellcheck disable=SC2086
   "$forge" cipher "$work/$name.qrx" ${amplifiers[$name]}
-  bytes=$(stat -c %s "$work/$name.qrx")
-  bound=$((16 * 1024 + 4 * bytes / 1024))
-  for mode in "" --json; do
-    kib=$(peak_of "$work/$name.qrx" 1 "$work/$name.qrx cannot be read: holding and printing its record would take more memory")
+  file=$work/$name.qrx
+  bytes=$(stat -c %s "$file")
+  normal_bytes=$(stat -c %s "$work/normal.qrx")
+  refused="cannot be read: holding and printing its record would take more memory"
+  # way: reader options | FILE words | standard input | bytes the bound counts
+  ways=(
+    "|$file|/dev/stdin|$bytes"
+    "--json|$file|/dev/stdin|$bytes"
+    "--check|$file|/dev/stdin|$bytes"
+    "|-|$file|$bytes"
+    "--json|-|$file|$bytes"
+    "--compare|$file $work/normal.qrx|/dev/stdin|$((bytes + normal_bytes))"
+    "--compare|$work/normal.qrx $file|/dev/stdin|$((bytes + normal_bytes))"
+    "--json --compare|$work/normal.qrx -|$file|$((bytes + normal_bytes))"
+  )
+  for way in "${ways[@]}"; do
+    IFS='|' read -r mode words input counted <<<"$way"
+    said=$([ "$input" = "$file" ] && echo "standard input" || echo "$file")
+    bound=$((16 * 1024 + 4 * counted / 1024))
+    kib=$(peak_of "$words" 1 "$said $refused" "$input")
     verdict=ok
     if [ "${TALVENOR_MEMORY_ABSOLUTE_BOUND:-1}" = 0 ]; then
       verdict="not held to $bound KiB in an instrumented build"
     elif [ "$kib" -gt "$bound" ]; then
-      verdict="FAIL: more than 16 MiB plus 4 times the file's size ($bound KiB)"
+      verdict="FAIL: more than 16 MiB plus 4 times the size of the files read ($bound KiB)"
       failed=1
     fi
-    printf '%s%s (%d bytes): peak %d KiB: %s\n' "$name" "${mode:+ $mode}" "$bytes" "$kib" "$verdict"
+    printf '%s: %s (%d bytes read): peak %d KiB: %s\n' "$name" "${mode:+$mode }${words//$work\//}" "$counted" "$kib" "$verdict"
   done
 done
 mode=
+
+# A refusal belongs to its file alone: the next file's failure keeps its own words.
+peak_of "$work/claimed_array.qrx $work/missing.qrx" 1 "$work/missing.qrx cannot be opened: No such file or directory" >/dev/null
+if grep -qF "$work/missing.qrx cannot be read: holding" "$work/stderr"; then
+  echo "FAIL: the file after a refused one is said to be refused too" >&2
+  cat "$work/stderr" >&2
+  failed=1
+fi
+echo "after a refused file the next one's failure keeps its own words: ok"
 
 # Inputs past the size limit end at the limit, with the limit's message.
 truncate -s $((16 * megabyte + 1)) "$work/oversized.qrx"

@@ -125,6 +125,14 @@ async function main() {
     const errors = shown.filter((e) => e.error).map((e) => e.name).sort();
     same(errors.join(' '), 'left-over.qrx not-a-request.qrx other-key.qrx too-large.qrx truncated.qrx',
       'exactly the bad files fail');
+    // Bytes of no request, or of another key, are named so; a request cut off says so.
+    const errorOf = (name) => (shown.find((e) => e.name === name) || {}).error;
+    for (const name of ['not-a-request.qrx', 'other-key.qrx']) {
+      same(errorOf(name), 'talvenor-read: ' + name + ': not a request file, or made with another request key',
+        `${name}: the maker's words`);
+    }
+    same(errorOf('truncated.qrx'), 'talvenor-read: An attempt was made to access truncated.qrx past its end.',
+      'truncated.qrx: cut off');
 
     // Copy: the first request's JSON as talvenor-read --json prints it.
     await driver.executeScript("document.querySelector('#results article button').click();");

@@ -311,13 +311,30 @@ TEST_F(ReaderCli, BadFileGivesItsReasonAndTheOthersStillPrint) {
     const char* name;
     enum { Enciphered, Raw, Folder, Dangling } kind;
     std::vector<BYTE> bytes;
-    std::string reason;  // "%1" stands for the path; empty: any reason naming the path
+    std::string reason;  // "%1" stands for the path
+    // The JSON member "archive_error", "%1" for the path: none where empty, any text
+    // naming the path where "*".
+    std::string cause = {};
   };
   const std::string pastEnd = "An attempt was made to access %1 past its end.";
+  const std::string notARequest = "%1: not a request file, or made with another request key";
+  const std::string text = "Dear maker,\nplease send the key.\n";
+  // The first 12 bytes of a request with no processor serial number, the flag given.
+  auto start = [](BYTE flag) { return std::vector<BYTE>{0x00, 0, 0, 0, 0, flag, 0, 0, 0, 0xFF, 0xFE, 0xFF}; };
   const std::vector<Case> cases = {
-      {"empty.qrx", Case::Raw, {}, pastEnd},
+      // Cut off: what is there begins as a request does.
       {"truncated.qrx", Case::Enciphered, std::vector<BYTE>(record.begin(), record.begin() + 40), pastEnd},
       {"one-short.qrx", Case::Enciphered, std::vector<BYTE>(record.begin(), record.end() - 1), pastEnd},
+      {"first-byte.qrx", Case::Enciphered, {0x00}, pastEnd},
+      {"start-flag-0.qrx", Case::Enciphered, start(0), pastEnd},
+      {"start-flag-2.qrx", Case::Enciphered, start(2), pastEnd},  // doubtful, but a request's form
+      // No request of this key: nothing at all, or a start no request has.
+      {"empty.qrx", Case::Raw, {}, notARequest, pastEnd},
+      {"text.qrx", Case::Raw, std::vector<BYTE>(text.begin(), text.end()), notARequest, "*"},
+      {"noise.qrx", Case::Raw, noise, notARequest, "*"},
+      {"leading-byte-1.qrx", Case::Enciphered, withTail({0x01}, {0, 0, 0, 0}), notARequest, pastEnd},
+      {"left-over-lead-1.qrx", Case::Enciphered, [&] { auto b = withTail(record, {1, 2, 3}); b[0] = 0x01; return b; }(),
+       notARequest, "%1: 3 bytes left over after the request; not a request made with this key?"},
       {"leftover.qrx", Case::Enciphered, withTail(record, {1, 2, 3}),
        "%1: 3 bytes left over after the request; not a request made with this key?"},
       {"one-left.qrx", Case::Enciphered, withTail(defaults, {0}),
@@ -332,7 +349,6 @@ TEST_F(ReaderCli, BadFileGivesItsReasonAndTheOthersStillPrint) {
       {"negative-count.qrx", Case::Enciphered,
        withTail(std::vector<BYTE>(defaults.begin(), defaults.end() - 2), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
        "%1 cannot be loaded: Encountered an improper argument."},
-      {"noise.qrx", Case::Raw, noise, ""},
       {"folder.qrx", Case::Folder, {}, "%1 is a folder, not a request file"},
       {"dangling.qrx", Case::Dangling, {}, "%1 cannot be opened: No such file or directory"},
   };
@@ -346,21 +362,25 @@ TEST_F(ReaderCli, BadFileGivesItsReasonAndTheOthersStillPrint) {
       case Case::Folder: fs::create_directory(path); break;
       case Case::Dangling: fs::create_symlink(m_dir / "nowhere", path); break;
     }
-    std::string reason = c.reason;
-    if (const auto at = reason.find("%1"); at != std::string::npos) reason.replace(at, 2, path.string());
+    auto named = [&](std::string said) {
+      if (const auto at = said.find("%1"); at != std::string::npos) said.replace(at, 2, path.string());
+      return said;
+    };
+    const std::string reason = named(c.reason);
 
     const Outcome asJson = Run({"--json", path.string(), good});
     EXPECT_EQ(asJson.status, 1);
     const auto lines = Lines(asJson.out);
     ASSERT_EQ(lines.size(), 2u) << asJson.out;
     const json error = json::parse(lines[0]);
-    EXPECT_EQ(error.size(), 2u) << lines[0];
+    EXPECT_EQ(error.size(), c.cause.empty() ? 2u : 3u) << lines[0];
     EXPECT_EQ(error.at("file"), path.string());
     const std::string said = error.at("error");
-    if (c.reason.empty()) {
-      EXPECT_NE(said.find(path.string()), std::string::npos) << said;
-    } else {
-      EXPECT_EQ(said, reason);
+    EXPECT_EQ(said, reason);
+    if (c.cause == "*") {
+      EXPECT_NE(error.at("archive_error").get<std::string>().find(path.string()), std::string::npos) << lines[0];
+    } else if (!c.cause.empty()) {
+      EXPECT_EQ(error.at("archive_error"), named(c.cause));
     }
     EXPECT_EQ(asJson.err, "talvenor-read: " + said + "\n");
     EXPECT_EQ(ParseFilledLine(lines[1]), FilledJsonWithoutName(good));
@@ -383,9 +403,10 @@ TEST_F(ReaderCli, RequestIsReadOnlyWithTheKeyItWasMadeWith) {
   ASSERT_EQ(lines.size(), 2u) << withDefault.out;
   EXPECT_EQ(ParseFilledLine(lines[0]), FilledJsonWithoutName(mine));
   EXPECT_EQ(json::parse(lines[1]).at("file"), theirs);
-  EXPECT_TRUE(json::parse(lines[1]).contains("error")) << lines[1];
-  EXPECT_EQ(Lines(withDefault.err).size(), 1u) << withDefault.err;
-  EXPECT_NE(withDefault.err.find(theirs), std::string::npos) << withDefault.err;
+  EXPECT_EQ(json::parse(lines[1]).at("error"), theirs + ": not a request file, or made with another request key")
+      << lines[1];
+  EXPECT_TRUE(json::parse(lines[1]).contains("archive_error")) << lines[1];
+  EXPECT_EQ(withDefault.err, "talvenor-read: " + theirs + ": not a request file, or made with another request key\n");
 
   const Outcome withOther = Run({"--key", otherKey.string(), "--json", mine, theirs});
   EXPECT_EQ(withOther.status, 1);
@@ -579,6 +600,14 @@ TEST_F(ReaderCli, DashReadsStandardInputUnderTheSizeLimit) {
   const Outcome listing = Run({"-"}, TALVENOR_READ_EXECUTABLE, {}, {}, request);
   EXPECT_EQ(listing.status, 3) << listing.err;  // the sample record is doubtful
   EXPECT_EQ(listing.out, FilledListing("-"));
+
+  // Nothing piped in: no request, rather than one cut off.
+  const Outcome empty = Run({"--json", "-"}, TALVENOR_READ_EXECUTABLE, {}, {}, "/dev/null");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err, "talvenor-read: standard input: not a request file, or made with another request key\n");
+  EXPECT_EQ(json::parse(empty.out), json::parse(R"({"file":"-","error":"standard input: not a request file, or made )"
+                                                R"(with another request key","archive_error":"An attempt was made )"
+                                                R"(to access standard input past its end."})"));
 
   const Outcome endless = Run({"--json", "-"}, TALVENOR_READ_EXECUTABLE, {}, {}, "/dev/zero");
   EXPECT_EQ(endless.status, 1);
@@ -784,13 +813,17 @@ TEST_F(ReaderCli, ReasonsKeepTheBytesOfNamesApart) {
   const Outcome outcome = Run({"--json", ff, literal});
   EXPECT_EQ(outcome.status, 1);
   const std::string dir = m_dir.string();
-  EXPECT_EQ(outcome.err, "talvenor-read: An attempt was made to access " + dir + "/r\\udcff.qrx past its end.\n"
-                         "talvenor-read: An attempt was made to access " + dir + "/r\\\\udcff.qrx past its end.\n");
+  const std::string notARequest = ": not a request file, or made with another request key";
+  EXPECT_EQ(outcome.err, "talvenor-read: " + dir + "/r\\udcff.qrx" + notARequest + "\n"
+                         "talvenor-read: " + dir + "/r\\\\udcff.qrx" + notARequest + "\n");
   const auto lines = Lines(outcome.out);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("\"error\":\"An attempt was made to access " + dir + "/r\\udcff.qrx past"), std::string::npos)
-      << lines[0];
-  EXPECT_NE(lines[1].find("\"error\":\"An attempt was made to access " + dir + "/r\\\\udcff.qrx past"),
+  EXPECT_NE(lines[0].find("\"error\":\"" + dir + "/r\\udcff.qrx" + notARequest), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("\"error\":\"" + dir + "/r\\\\udcff.qrx" + notARequest), std::string::npos) << lines[1];
+  // The archive's own words name the file alike.
+  EXPECT_NE(lines[0].find("\"archive_error\":\"An attempt was made to access " + dir + "/r\\udcff.qrx past"),
+            std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("\"archive_error\":\"An attempt was made to access " + dir + "/r\\\\udcff.qrx past"),
             std::string::npos) << lines[1];
 }
 

@@ -2,12 +2,16 @@
 // seam: the same cases on every platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "archive/request_codec.h"
 #include "archive/request_key.h"
 #include "classlib/cmemfile.h"
 #include "tests/support/failing_file_system.h"
+#include "tests/support/sample_records.h"
 #include "tests/support/scoped_seams.h"
 #include "tests/support/streaming_file_system.h"
 #include "tests/support/temp_folder.h"
@@ -90,3 +94,58 @@ TEST(RequestFileReading, AFileThatReadsWellIsReadWhole) {
 }
 
 }  // namespace
+
+// Bytes that do not begin as a request does are named for the maker, whatever their
+// load ran into; a request that begins so and is cut off keeps the archive's words.
+TEST(RequestLoading, NoRequestIsToldFromARequestCutOff) {
+  ArchiveCryptic cipher(RequestKey::Load().value());
+  MachineTag filled;
+  testsupport::FillSampleRecord(filled);
+  const std::vector<BYTE> request = EncodeRequest(filled, cipher);
+  std::vector<BYTE> otherKey = RequestKey::Load().value().Bytes();
+  std::rotate(otherKey.begin(), otherKey.begin() + 1, otherKey.end());
+  ArchiveCryptic otherCipher{RequestKey(otherKey)};
+  const std::string text = "Dear maker,\nplease send the key.\n";
+  // The first 12 bytes of a request with no processor serial number: leading byte,
+  // tag word, flag, the marker of its text; then any bytes given.
+  auto start = [&](BYTE lead, BYTE flag, std::initializer_list<BYTE> marker) {
+    std::vector<BYTE> plain{lead, 0, 0, 0, 0, flag, 0, 0, 0};
+    plain.insert(plain.end(), marker);
+    return Encipher(plain, cipher);
+  };
+  const std::string pastEnd = "An attempt was made to access r.qrx past its end.";
+  const std::string notARequest = "r.qrx: not a request file, or made with another request key";
+  struct Case {
+    const char* what;
+    std::vector<BYTE> bytes;
+    std::string reason;
+    std::string cause;  // the archive's words kept beside the reason; "*": any naming the file
+  };
+  const Case cases[] = {
+      {"cut off after 40 bytes", std::vector<BYTE>(request.begin(), request.begin() + 40), pastEnd, ""},
+      {"cut off after the first byte", std::vector<BYTE>(request.begin(), request.begin() + 1), pastEnd, ""},
+      {"the start, flag 0", start(0x00, 0, {0xFF, 0xFE, 0xFF}), pastEnd, ""},
+      {"the start, flag 1", start(0x00, 1, {0xFF, 0xFE, 0xFF}), pastEnd, ""},
+      {"the start, a flag the listing doubts", start(0x00, 2, {0xFF, 0xFE, 0xFF}), pastEnd, ""},
+      {"empty", {}, notARequest, pastEnd},
+      {"leading byte 01", start(0x01, 1, {0xFF, 0xFE, 0xFF}), notARequest, pastEnd},
+      {"an 8-bit string, which no request holds", start(0x00, 1, {0x05, 'a', 'b'}), notARequest, pastEnd},
+      {"a text", std::vector<BYTE>(text.begin(), text.end()), notARequest, "*"},
+      {"another key", EncodeRequest(filled, otherCipher), notARequest, "*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MachineTag tag;
+    const RequestResult loaded = LoadRequest(c.bytes, cipher, tag, "r.qrx");
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.failure().reason, c.reason);
+    if (c.cause == "*") {
+      EXPECT_NE(loaded.failure().archiveCause.find("r.qrx"), std::string::npos) << loaded.failure().archiveCause;
+    } else {
+      EXPECT_EQ(loaded.failure().archiveCause, c.cause);
+    }
+  }
+  // Read whole, the same request loads.
+  MachineTag tag;
+  EXPECT_TRUE(LoadRequest(request, cipher, tag, "r.qrx").ok());
+}

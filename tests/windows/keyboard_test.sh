@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real request tool under Wine on a private Xvfb display, driven with the
-# keyboard only, as a user would:
+# keyboard only, as a user would; first without its key setting, which must end it
+# with status 1 after the message:
 #   keyboard_test.sh WINDOWS_BIN_DIR LINUX_READER SHOT_DIR
 # WINDOWS_BIN_DIR holds talvenor.exe, talvenor-read.exe and request.key; LINUX_READER
 # is the Linux build's talvenor-read (when it is missing the written request is read
@@ -100,6 +101,29 @@ shot() {
     END{t = y < 40 ? y : 40; l = x < 6 ? x : 6; printf "%dx%d+%d+%d", w + 2 * l, h + t + 6, x - l, y - t}')
   timeout 30 import -window root -crop "$geometry" +repage "$2"
 }
+
+log "talvenor.exe without its request key setting"
+mkdir -p "$work/nokey"
+cp "$bin/talvenor.exe" "$work/nokey/"
+(cd "$work/nokey" && WINEDEBUG=+msgbox exec wine talvenor.exe >"$work/nokey.out" 2>"$work/nokey.err") &
+nokey=$!
+pids+=($nokey)
+box=$(wait_window talvenor 90) || fail "no message box without the key setting"
+within 10 grep -q 'MSGBOX_OnInit L"Request key setting .*request\.key is missing\."' "$work/nokey.err" ||
+  fail "the box does not say that the key setting is missing: $(grep MSGBOX_OnInit "$work/nokey.err")"
+[ -z "$(window "Zemora Key Request")" ] || fail "the request dialog opened without a key setting"
+focus_on "$box" || fail "the key setting's message box does not take the keyboard"
+keys Return
+# Ended: gone, or a zombie this shell has not reaped yet.
+nokey_ended() {
+  local state
+  state=$(ps -o stat= -p "$nokey" 2>/dev/null)
+  [ -z "$state" ] || [[ $state == Z* ]]
+}
+within 30 nokey_ended || fail "talvenor.exe without its key setting is still running"
+wait "$nokey"
+status=$?
+[ "$status" -eq 1 ] || fail "talvenor.exe without its key setting ended with status $status, expected 1"
 
 log "starting talvenor.exe"
 (cd "$work/app" && WINEDEBUG=+msgbox exec wine talvenor.exe >"$work/talvenor.out" 2>"$work/talvenor.err") &
