@@ -90,7 +90,7 @@ if [ ${#wine_widths[@]} -eq 0 ] || ! command -v wine >/dev/null; then
   exit 0
 fi
 export WINEPREFIX=$work/prefix WINEDEBUG=-all DISPLAY=
-wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || { cat "$work/wineboot.log" >&2; exit 1; }
+wine wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || { cat "$work/wineboot.log" >&2; exit 1; }
 wineserver -w
 wineserver -p
 for dir in "${wine_widths[@]}"; do

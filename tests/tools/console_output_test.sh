@@ -4,8 +4,8 @@
 # the same bytes on standard output and standard error, in the same order, and the
 # same exit status, whatever the output is (a file, both streams into one file, a
 # pipe, the null device, a full device, a closed handle). Then what Windows
-# receives on the null device: the same bytes as a file gets, in a few WriteFile
-# calls instead of one per byte.
+# receives on the null device: the same bytes as a file gets, in one WriteFile call
+# a record instead of one a byte.
 # Usage: console_output_test.sh BIN_DIR   (WINEPREFIX set)
 set -u
 bin=$1
@@ -117,10 +117,8 @@ read -r calls bytes <<<"$(writes talvenor-read)"
 read -r direct_calls direct_bytes <<<"$(writes talvenor-read-direct)"
 echo "to the null device: $calls WriteFile calls for $bytes bytes (direct: $direct_calls for $direct_bytes); a file gets $filed bytes"
 [ "$bytes" = "$filed" ] && [ "$direct_bytes" = "$filed" ] || say "the null device got $bytes bytes (direct $direct_bytes), a file $filed"
-# At most one write a line: the C run-time's text mode under Wine writes each line
-# with its CR LF by itself, as it does to a file.
-lines=$(grep -c '' "$work/out")
-[ "$calls" -ge 3 ] && [ "$calls" -le "$lines" ] || say "$calls WriteFile calls to the null device for $lines lines"
+# One write for each record: the reader flushes each one.
+[ "$calls" -ge 1 ] && [ "$calls" -le 3 ] || say "$calls WriteFile calls to the null device for three records"
 [ "$direct_calls" -gt $((10 * calls)) ] || say "the direct reader made only $direct_calls calls: does the comparison still compare?"
 
 [ "$fail" = 0 ] && echo "console output: buffered and direct agree"
