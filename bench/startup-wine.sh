@@ -27,11 +27,10 @@ done
 build32=${3:-$root/build/windows32}
 with32=1
 for program in talvenor.exe request.key talvenor-bench-startup-calls.exe; do
-  if [ ! -f "$build32/bin/$program" ]; then
-    echo "$name: $build32/bin/$program is missing (the windows32 preset, built); the 32-bit start-up is not measured" >&2
-    with32=0
-  fi
+  [ -f "$build32/bin/$program" ] || with32=0
 done
+[ "$with32" = 1 ] ||
+  echo "$name: no 32-bit programs in $build32/bin (the windows32 preset, built); the 32-bit start-up is not measured" >&2
 command -v wine >/dev/null || { echo "$name: wine is not installed" >&2; exit 2; }
 
 work=$(mktemp -d)
@@ -49,7 +48,7 @@ export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all
 mkdir -p "$HOME"
 
 echo "$name: making a Wine prefix" >&2
-wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || { cat "$work/wineboot.log" >&2; exit 1; }
+wine wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || { cat "$work/wineboot.log" >&2; exit 1; }
 # A persistent wineserver, and one program that stays open throughout: Wine's desktop
 # process ends a moment after the last program on it, and the next start would pay
 # for starting it again, the tool or the floor as it happens.
