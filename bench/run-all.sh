@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the bench preset and runs every benchmark: the archive encoding, the
 # cipher and machine identification inside one process, the reader over 10,000
-# requests, and the request tool's start-up. Each is set against a floor measured in
-# the same run; the ratios are summed up at the end. Where the windows and windows32
-# presets are built, the Windows tool's start-up under Wine (both widths) and the
-# programs' sizes too.
+# requests, the reader's output to the null device against a file, and the request
+# tool's start-up. Each is set against a floor measured in the same run; the ratios
+# are summed up at the end. Where the windows and windows32 presets are built, the
+# Windows reader's output and the Windows tool's start-up under Wine (each width
+# that is built) and the programs' sizes too.
 # Usage: bench/run-all.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,12 +30,15 @@ run "$build/bin/talvenor-bench" --benchmark_repetitions=5 --benchmark_report_agg
 run bench/reader.sh "$build"
 run bench/startup.sh "$build"
 run bench/page.sh "$build"
-if [ -f "$root/build/windows/bin/talvenor.exe" ] && [ -f "$root/build/windows/bin/talvenor-bench-startup-calls.exe" ] &&
-   [ -f "$root/build/windows32/bin/talvenor.exe" ] && [ -f "$root/build/windows32/bin/talvenor-bench-startup-calls.exe" ]; then
-  run bench/startup-wine.sh "$root/build/windows" 15 "$root/build/windows32"
+# The reader's output to the null device against a file, Linux and (where built)
+# both Windows widths.
+run bench/reader-output.sh "$build" 9 "$root/build/windows" "$root/build/windows32"
+if [ -f "$root/build/windows/bin/talvenor.exe" ] && [ -f "$root/build/windows/bin/talvenor-bench-startup-calls.exe" ]; then
+  # Single starts under Wine spread widely: 61 runs each, so that a median settles.
+  run bench/startup-wine.sh "$root/build/windows" 61 "$root/build/windows32"
   run bench/exe-sizes.sh "$root/build/windows"
 else
-  echo "run-all: no Windows build in build/windows and build/windows32 (the windows and windows32 presets, each configured and built); its start-up is not measured" | tee -a "$log"
+  echo "run-all: no Windows build in build/windows (the windows preset, configured and built; build/windows32 for the 32-bit figures); its start-up is not measured" | tee -a "$log"
 fi
 
 echo

@@ -22,10 +22,15 @@ calls=$build/bin/talvenor-bench-startup-calls.exe
 for program in "$tool" "$build/bin/request.key" "$floor" "$calls"; do
   [ -f "$program" ] || { echo "$name: $program is missing; build the windows preset first" >&2; exit 2; }
 done
-build32=$(cd "${3:-$root/build/windows32}" && pwd)
+# The 32-bit programs where they are built; a machine that cannot run 32-bit
+# programs (no 32-bit support in its kernel) is given a folder without them.
+build32=${3:-$root/build/windows32}
+with32=1
 for program in talvenor.exe request.key talvenor-bench-startup-calls.exe; do
-  [ -f "$build32/bin/$program" ] || { echo "$name: $build32/bin/$program is missing; build the windows32 preset first" >&2; exit 2; }
+  [ -f "$build32/bin/$program" ] || with32=0
 done
+[ "$with32" = 1 ] ||
+  echo "$name: no 32-bit programs in $build32/bin (the windows32 preset, built); the 32-bit start-up is not measured" >&2
 command -v wine >/dev/null || { echo "$name: wine is not installed" >&2; exit 2; }
 
 work=$(mktemp -d)
@@ -43,7 +48,7 @@ export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all
 mkdir -p "$HOME"
 
 echo "$name: making a Wine prefix" >&2
-wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || { cat "$work/wineboot.log" >&2; exit 1; }
+wine wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || { cat "$work/wineboot.log" >&2; exit 1; }
 # A persistent wineserver, and one program that stays open throughout: Wine's desktop
 # process ends a moment after the last program on it, and the next start would pay
 # for starting it again, the tool or the floor as it happens.
@@ -64,11 +69,13 @@ strip=${TALVENOR_STRIP:-x86_64-w64-mingw32-strip}
 "$strip" --strip-all -o "$work/app/talvenor-bench-empty-dialog.exe" "$floor"
 "$strip" --strip-all -o "$work/app/talvenor-bench-startup-calls.exe" "$calls"
 cp "$build/bin/request.key" "$work/app/"
-mkdir -p "$work/app32"
-strip32=${TALVENOR_STRIP32:-i686-w64-mingw32-strip}
-"$strip32" --strip-all -o "$work/app32/talvenor.exe" "$build32/bin/talvenor.exe"
-"$strip32" --strip-all -o "$work/app32/talvenor-bench-startup-calls.exe" "$build32/bin/talvenor-bench-startup-calls.exe"
-cp "$build32/bin/request.key" "$work/app32/"
+if [ "$with32" = 1 ]; then
+  mkdir -p "$work/app32"
+  strip32=${TALVENOR_STRIP32:-i686-w64-mingw32-strip}
+  "$strip32" --strip-all -o "$work/app32/talvenor.exe" "$build32/bin/talvenor.exe"
+  "$strip32" --strip-all -o "$work/app32/talvenor-bench-startup-calls.exe" "$build32/bin/talvenor-bench-startup-calls.exe"
+  cp "$build32/bin/request.key" "$work/app32/"
+fi
 
 compare "$runs" "Zemora Key Request" "Talvenor Empty Dialog With Start-up Calls" \
   "the empty dialog after the start-up calls" 1.05 \
@@ -76,6 +83,7 @@ compare "$runs" "Zemora Key Request" "Talvenor Empty Dialog With Start-up Calls"
   -- "Talvenor Empty Dialog" "the empty Win32 dialog" - wine "$work/app/talvenor-bench-empty-dialog.exe"
 
 # The 32-bit tool against the 32-bit floor, under the same server and display.
+[ "$with32" = 1 ] || exit 0
 label="32-bit talvenor.exe start-up under Wine until mapped"
 compare "$runs" "Zemora Key Request" "Talvenor Empty Dialog With Start-up Calls" \
   "the 32-bit empty dialog after the start-up calls" 1.05 \

@@ -5,8 +5,10 @@
 
 #include "classlib/program_arguments.h"
 #include "tools/request_reader.h"
+#include "tools/win32/console_output_win32.h"
 
 int wmain(int argc, wchar_t** argv) {
+  BufferConsoleOutput();
   ProgramArguments args(argc, reinterpret_cast<const char16_t* const*>(argv));
   if (args.Refused()) {
     std::cerr << "talvenor-read: " << LoneSurrogateText(args.Refused()) << '\n';
