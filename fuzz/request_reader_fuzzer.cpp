@@ -10,7 +10,7 @@
 #include "archive/request_codec.h"
 #include "archive/request_key.h"
 #include "machine/machine_tag.h"
-#include "tools/record_output.h"
+#include "reader/record_output.h"
 #include "tools/request_reader.h"
 
 namespace {

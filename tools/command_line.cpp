@@ -9,7 +9,7 @@
 #include "classlib/exceptions.h"
 #include "classlib/file_name.h"
 #include "tools/console_main.h"
-#include "tools/json_text.h"
+#include "reader/json_text.h"
 
 bool CommandLine::NamesAnOption(std::string_view arg) const {
   for (const std::string_view option : options) {

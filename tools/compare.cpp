@@ -7,9 +7,9 @@
 #include "classlib/file_name.h"
 #include "tools/command_line.h"
 #include "tools/console_main.h"
-#include "tools/json_text.h"
-#include "tools/record_output.h"
-#include "tools/request_file.h"
+#include "reader/json_text.h"
+#include "reader/record_output.h"
+#include "reader/request_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "classlib/cstring.h"
 #include "machine/machine_tag.h"
-#include "tools/request_file.h"
+#include "reader/request_file.h"
 
 /// One machine item of two records.
 struct ComparedItem {

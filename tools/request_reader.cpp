@@ -17,17 +17,17 @@
 #include "archive/request_key.h"
 #include "classlib/exceptions.h"
 #include "machine/platform.h"
-#include "machine/request_command.h"
+#include "request/request_command.h"
 #include "classlib/file_name.h"
 #include "talvenor_version.h"
 #include "tools/command_line.h"
 #include "tools/compare.h"
 #include "tools/console_main.h"
-#include "tools/heap_budget.h"
-#include "tools/json_text.h"
-#include "tools/record_checks.h"
-#include "tools/record_output.h"
-#include "tools/request_file.h"
+#include "reader/heap_budget.h"
+#include "reader/json_text.h"
+#include "reader/record_checks.h"
+#include "reader/record_output.h"
+#include "reader/request_file.h"
 
 RequestResult LoadRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag, const std::string& path) {
   ULONGLONG left = 0;

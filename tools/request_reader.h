@@ -8,7 +8,7 @@
 #include "archive/request_key.h"
 #include "classlib/cmemfile.h"
 #include "machine/machine_tag.h"
-#include "tools/request_file.h"
+#include "reader/request_file.h"
 
 /// Deciphers bytes, the whole of a request file, with cipher and loads the record from
 /// their first byte into tag. Done when a complete record was loaded and no byte is

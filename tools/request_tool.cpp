@@ -24,12 +24,12 @@
 #include "classlib/messagebox.h"
 #include "classlib/program_arguments.h"
 #include "machine/machine_tag.h"
-#include "machine/request_command.h"
+#include "request/request_command.h"
 #include "tools/command_line.h"
 #include "tools/console_main.h"
-#include "tools/json_text.h"
-#include "tools/record_checks.h"
-#include "tools/record_output.h"
+#include "reader/json_text.h"
+#include "reader/record_checks.h"
+#include "reader/record_output.h"
 #include "talvenor_version.h"
 
 namespace {
