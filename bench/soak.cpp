@@ -23,7 +23,7 @@
 #include "classlib/messagebox.h"
 #include "machine/machine_tag.h"
 #include "reader/request_file.h"
-#include "tools/request_reader.h"
+#include "reader/read_request.h"
 
 namespace fs = std::filesystem;
 

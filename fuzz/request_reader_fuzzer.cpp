@@ -11,7 +11,7 @@
 #include "archive/request_key.h"
 #include "machine/machine_tag.h"
 #include "reader/record_output.h"
-#include "tools/request_reader.h"
+#include "reader/read_request.h"
 
 namespace {
 

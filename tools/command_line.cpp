@@ -5,9 +5,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include "archive/request_key.h"
-#include "classlib/exceptions.h"
-#include "classlib/file_name.h"
 #include "tools/console_main.h"
 #include "reader/json_text.h"
 
@@ -25,13 +22,6 @@ void SayLine(std::ostream& err, const char* program, const std::string& text) {
   err << program << ": " << TerminalText(text) << '\n';
   err.flush();
 }
-
-std::string ExceptionText(const CException& e) {
-  CString msg;
-  return e.GetErrorMessage(msg) ? EncodeFileName(msg.str()) : std::string("unknown error");
-}
-
-std::string KeyFailureText(const RequestKeyFailure& failure) { return failure.message; }
 
 void CommandLine::Say(std::ostream& err, const std::string& text) const { SayLine(err, program, text); }
 

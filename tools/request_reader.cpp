@@ -12,38 +12,22 @@
 
 #include <CLI/CLI.hpp>
 
-#include "archive/carchive.h"
-#include "archive/request_codec.h"
 #include "archive/request_key.h"
 #include "classlib/exceptions.h"
-#include "machine/platform.h"
-#include "request/request_command.h"
 #include "classlib/file_name.h"
+#include "machine/platform.h"
+#include "reader/failure_text.h"
+#include "reader/heap_budget.h"
+#include "reader/json_text.h"
+#include "reader/read_request.h"
+#include "reader/record_checks.h"
+#include "reader/record_output.h"
+#include "reader/request_file.h"
+#include "request/request_command.h"
 #include "talvenor_version.h"
 #include "tools/command_line.h"
 #include "tools/compare.h"
 #include "tools/console_main.h"
-#include "reader/heap_budget.h"
-#include "reader/json_text.h"
-#include "reader/record_checks.h"
-#include "reader/record_output.h"
-#include "reader/request_file.h"
-
-RequestResult LoadRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag, const std::string& path) {
-  ULONGLONG left = 0;
-  try {
-    left = DecodeRequest(bytes, cipher, tag);
-  } catch (const CArchiveException& e) {
-    return Fail(RequestFailure{EncodeFileName(CArchiveException::CauseMessage(e.m_cause, DecodeFileName(path)).str())});
-  } catch (const CException& e) {
-    return Fail(RequestFailure{path + " cannot be loaded: " + ExceptionText(e)});
-  }
-  if (left != 0) {
-    return Fail(RequestFailure{path + ": " + std::to_string(left) + (left == 1 ? " byte" : " bytes") +
-                               " left over after the request; not a request made with this key?"});
-  }
-  return {};
-}
 
 namespace {
 
@@ -89,22 +73,22 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
     bool printing = false;
     try {
       CMemFile file(1024);
-      MachineTag tag;
+      RequestRecord record;
       RequestResult step = ReadRequestFile(path, file);
       if (step) {
         LimitHeapGrowth(HeapAllowance(file.GetLength()));
-        step = LoadRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, name);
+        step = ReadRequest(std::span<const BYTE>(file.Data(), file.DataSize()), name, cipher, record);
       }
       ok = step.ok();
       if (!ok) reason = step.failure().reason;
       if (ok) {
-        const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);
+        const std::vector<DoubtfulItem>& doubtful = record.doubtful;
         anyDoubtful = anyDoubtful || !doubtful.empty();
         if (output == Output::none) {
           for (const DoubtfulItem& item : doubtful) SayError(err, name + ": doubtful " + item.item + ": " + item.reason);
         } else {
           printing = true;
-          const RequestResult printed = PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful);
+          const RequestResult printed = PrintRecord(record.tag, &path, json, first, out, nullptr, nullptr, &doubtful);
           ok = printed.ok();
           if (!ok) reason = printed.failure().reason;
           writeError = !ok;

@@ -1,21 +1,6 @@
 #pragma once
 
 #include <iosfwd>
-#include <span>
-#include <string>
-
-#include "archive/archive_cryptic.h"
-#include "archive/request_key.h"
-#include "classlib/cmemfile.h"
-#include "machine/machine_tag.h"
-#include "reader/request_file.h"
-
-/// Deciphers bytes, the whole of a request file, with cipher and loads the record from
-/// their first byte into tag. Done when a complete record was loaded and no byte is
-/// left over. Otherwise fails with the reason naming path: for a failed load the
-/// archive's message with path in place of "%1", or the number of bytes left over
-/// after a complete record. tag then holds the items loaded so far.
-RequestResult LoadRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag, const std::string& path);
 
 /// The reader's command line: talvenor-read [--key FILE] [--json | --check] FILE... or
 /// talvenor-read --machine [--json]; a FILE of "-" is standard input. Records go to

@@ -25,6 +25,7 @@
 #include "classlib/program_arguments.h"
 #include "machine/machine_tag.h"
 #include "request/request_command.h"
+#include "reader/failure_text.h"
 #include "tools/command_line.h"
 #include "tools/console_main.h"
 #include "reader/json_text.h"

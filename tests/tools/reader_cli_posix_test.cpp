@@ -35,6 +35,7 @@
 #include "tests/support/scoped_file_ops.h"
 #include "tests/support/temp_folder.h"
 #include "reader/request_file.h"
+#include "reader/read_request.h"
 #include "tools/request_reader.h"
 
 namespace fs = std::filesystem;

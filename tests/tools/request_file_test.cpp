@@ -12,7 +12,6 @@
 #include "tests/support/streaming_file_system.h"
 #include "tests/support/temp_folder.h"
 #include "reader/request_file.h"
-#include "tools/request_reader.h"
 
 namespace {
 
