@@ -21,6 +21,7 @@
 #include "tests/tools/request_tool_support.h"
 #include "tools/request_reader.h"
 #include "reader/json_text.h"
+#include "request/request_output.h"
 #include "tools/request_tool.h"
 
 namespace fs = std::filesystem;
