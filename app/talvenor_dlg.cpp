@@ -3,7 +3,7 @@
 #include "app/path_names.h"
 #include "app/resource.h"
 #include "machine/machine_tag.h"
-#include "machine/request_command.h"
+#include "request/request_command.h"
 
 CTalvenorDlg::CTalvenorDlg(const RequestKey& key, CWnd* parent)
     : CDialog(IDD_REQUEST_DIALOG, parent), m_writer(key) {

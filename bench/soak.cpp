@@ -22,8 +22,8 @@
 #include "classlib/posix/fileops_posix.h"
 #include "classlib/messagebox.h"
 #include "machine/machine_tag.h"
-#include "tools/request_file.h"
-#include "tools/request_reader.h"
+#include "reader/request_file.h"
+#include "reader/read_request.h"
 
 namespace fs = std::filesystem;
 

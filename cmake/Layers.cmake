@@ -8,9 +8,12 @@ set(TALVENOR_LAYERS
   "classlib:"
   "archive: classlib"
   "machine: archive classlib"
+  "reader: machine archive classlib"
+  "request: machine archive classlib"
   "ui: classlib Qt"
-  "app: ui machine archive classlib Qt"
-  "tools: machine archive classlib"
+  "app: ui request machine archive classlib Qt"
+  "tools: reader request machine archive classlib"
+  "page: tools reader request machine archive classlib"
 )
 
 # The row of a layer folder as a list ("Qt" included), in ${out}; empty for a folder

@@ -10,8 +10,8 @@
 #include "archive/request_codec.h"
 #include "archive/request_key.h"
 #include "machine/machine_tag.h"
-#include "tools/record_output.h"
-#include "tools/request_reader.h"
+#include "reader/record_output.h"
+#include "reader/read_request.h"
 
 namespace {
 

@@ -5,11 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "archive/request_key.h"
-#include "classlib/exceptions.h"
-#include "classlib/file_name.h"
 #include "tools/console_main.h"
-#include "tools/json_text.h"
+#include "reader/json_text.h"
 
 bool CommandLine::NamesAnOption(std::string_view arg) const {
   for (const std::string_view option : options) {
@@ -25,13 +22,6 @@ void SayLine(std::ostream& err, const char* program, const std::string& text) {
   err << program << ": " << TerminalText(text) << '\n';
   err.flush();
 }
-
-std::string ExceptionText(const CException& e) {
-  CString msg;
-  return e.GetErrorMessage(msg) ? EncodeFileName(msg.str()) : std::string("unknown error");
-}
-
-std::string KeyFailureText(const RequestKeyFailure& failure) { return failure.message; }
 
 void CommandLine::Say(std::ostream& err, const std::string& text) const { SayLine(err, program, text); }
 

@@ -13,21 +13,11 @@
 namespace CLI {
 class App;
 }
-class CException;
-struct RequestKeyFailure;
 
 /// The line "program: text" on err, flushed; text escaped as TerminalText does, so
 /// that no name from outside steers the terminal and each byte that is not UTF-8
 /// shows as \udcXX.
 void SayLine(std::ostream& err, const char* program, const std::string& text);
-
-/// An exception's own message, keeping the bytes of the file names in it
-/// (EncodeFileName), so that lines and error objects show them as \udcXX.
-std::string ExceptionText(const CException& e);
-
-/// The request key setting's failure, in the same form as an exception's text: its
-/// message already holds the file's name as bytes.
-std::string KeyFailureText(const RequestKeyFailure& failure);
 
 /// One program's command line, checked and parsed in the same way for both.
 struct CommandLine {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "tools/heap_budget.h"
+#include "reader/heap_budget.h"
 
 // The bytes malloc reserved for p (linux/allocated_size_linux.cpp, win32/allocated_size_win32.cpp).
 std::size_t AllocatedSize(void* p) noexcept;

@@ -1,6 +1,5 @@
 #include "tools/request_reader.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -14,90 +13,22 @@
 
 #include <CLI/CLI.hpp>
 
-#include "archive/carchive.h"
-#include "archive/request_codec.h"
 #include "archive/request_key.h"
 #include "classlib/exceptions.h"
-#include "machine/platform.h"
-#include "machine/request_command.h"
 #include "classlib/file_name.h"
+#include "machine/platform.h"
+#include "reader/failure_text.h"
+#include "reader/heap_budget.h"
+#include "reader/json_text.h"
+#include "reader/read_request.h"
+#include "reader/record_checks.h"
+#include "reader/record_output.h"
+#include "reader/request_file.h"
+#include "request/request_command.h"
 #include "talvenor_version.h"
 #include "tools/command_line.h"
 #include "tools/compare.h"
 #include "tools/console_main.h"
-#include "tools/heap_budget.h"
-#include "tools/json_text.h"
-#include "tools/record_checks.h"
-#include "tools/record_output.h"
-#include "tools/request_file.h"
-
-bool RequestStartMatches(std::span<const BYTE> bytes, ArchiveCryptic& cipher) {
-  // The leading byte, then the tag word and the processor serial flag (any value
-  // loads: the listing doubts what the tool cannot have written), then the marker of
-  // the 16-bit form every string is stored in.
-  static constexpr int kStart[] = {0x00, -1, -1, -1, -1, -1, -1, -1, -1, 0xFF, 0xFE, 0xFF};
-  if (bytes.empty()) return false;
-  const std::vector<BYTE> start = Decipher(bytes.first(std::min(bytes.size(), std::size(kStart))), cipher);
-  for (std::size_t i = 0; i < start.size(); ++i) {
-    if (kStart[i] >= 0 && start[i] != kStart[i]) return false;
-  }
-  return true;
-}
-
-RequestResult LoadRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag, const std::string& path) {
-  std::string cause;
-  ULONGLONG left = 0;
-  try {
-    left = DecodeRequest(bytes, cipher, tag);
-  } catch (const CMemoryException& e) {
-    // No verdict on the file.
-    return Fail(RequestFailure{path + " cannot be loaded: " + ExceptionText(e)});
-  } catch (const CArchiveException& e) {
-    cause = EncodeFileName(CArchiveException::CauseMessage(e.m_cause, DecodeFileName(path)).str());
-  } catch (const CException& e) {
-    cause = path + " cannot be loaded: " + ExceptionText(e);
-  }
-  if (cause.empty() && left != 0) {
-    cause = path + ": " + std::to_string(left) + (left == 1 ? " byte" : " bytes") +
-            " left over after the request; not a request made with this key?";
-  }
-  if (cause.empty()) return {};
-  // What the archive says of bytes that are no request reads like a request cut off.
-  if (!RequestStartMatches(bytes, cipher)) {
-    return Fail(RequestFailure{path + ": not a request file, or made with another request key", std::move(cause)});
-  }
-  return Fail(RequestFailure{std::move(cause)});
-}
-
-std::string MemoryBoundReason(const std::string& name) {
-  return name + " cannot be read: holding and printing its record would take more memory than the reader allows "
-                "for a file of its size";
-}
-
-namespace {
-
-// The heap a request may take beyond the file held in memory: with the reader's own
-// fixed needs, its peak stays within 16 MiB plus four times the file's size.
-std::size_t HeapAllowance(ULONGLONG fileBytes) { return 8 * 1024 * 1024 + 3 * static_cast<std::size_t>(fileBytes); }
-
-}  // namespace
-
-RequestResult ReadBoundedRequest(const std::string& path, ArchiveCryptic& cipher, MachineTag& tag) {
-  const std::string name = RequestName(path);
-  // No limit yet, and no refusal left over from a file read before.
-  LimitHeapGrowth(std::numeric_limits<std::size_t>::max());
-  CMemFile file(1024);
-  if (RequestResult read = ReadRequestFile(path, file); !read) return read;
-  LimitHeapGrowth(HeapAllowance(file.GetLength()));
-  try {
-    RequestResult loaded = LoadRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, name);
-    // Bytes that are no request are named so whatever their load ran into.
-    if (loaded || !HeapLimitRefused() || !loaded.failure().archiveCause.empty()) return loaded;
-  } catch (const std::bad_alloc&) {
-    if (!HeapLimitRefused()) throw;
-  }
-  return Fail(RequestFailure{MemoryBoundReason(name)});
-}
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -24,13 +23,15 @@
 #include "classlib/messagebox.h"
 #include "classlib/program_arguments.h"
 #include "machine/machine_tag.h"
-#include "machine/request_command.h"
+#include "reader/failure_text.h"
+#include "reader/json_text.h"
+#include "reader/record_checks.h"
+#include "reader/record_output.h"
+#include "request/request_command.h"
+#include "request/request_output.h"
+#include "talvenor_version.h"
 #include "tools/command_line.h"
 #include "tools/console_main.h"
-#include "tools/json_text.h"
-#include "tools/record_checks.h"
-#include "tools/record_output.h"
-#include "talvenor_version.h"
 
 namespace {
 
@@ -75,24 +76,6 @@ struct Request {
   Report report = Report::message;
 };
 
-// The request's bytes to standard output, through the file seam, so that nothing
-// on the way changes a byte (no text mode on Windows).
-void WriteToStandardOutput(const std::vector<BYTE>& bytes) {
-  FileSystem& calls = FileSystem::Current();
-  const FileHandle out = StandardOutputFile();
-  if (out == kNoFile) throw CFileException(CFileException::genericException, 0, CString(u"standard output"));
-  for (std::size_t done = 0; done < bytes.size();) {
-    const auto count = static_cast<std::uint32_t>(bytes.size() - done);
-    const Result<std::uint32_t> wrote = calls.Write(out, bytes.data() + done, count);
-    if (!wrote) {
-      const int error = wrote.failure().code;
-      throw CFileException(FileErrorCause(error), error, CString(u"standard output"));
-    }
-    if (*wrote == 0) throw CFileException(CFileException::diskFull, 0, CString(u"standard output"));
-    done += *wrote;
-  }
-}
-
 // The request itself, once the arguments are known to be good text.
 int WriteRequest(const Request& request, std::ostream& out, std::ostream& err) {
   if (IsRequiredDataMissing(request.name, request.company)) {
@@ -114,7 +97,7 @@ int WriteRequest(const Request& request, std::ostream& out, std::ostream& err) {
     MachineTag tag;
     CollectRequest(tag, request.name, request.company);
     if (request.output.IsEmpty()) {
-      WriteToStandardOutput(EncodeRequest(tag, writer));
+      WriteRequestToStandardOutput(EncodeRequest(tag, writer));
       return 0;
     }
     const CString path = CFile::FullPath(RequestOutputPath(request.output));
@@ -161,12 +144,6 @@ bool StandardOutputIsTerminal() {
 }  // namespace
 
 bool IsValidUtf8(std::string_view text) { return CString::FromUtf8(text).ToUtf8() == text; }
-
-CString RequestOutputPath(const CString& given) {
-  const std::u16string name = std::filesystem::path(given.str()).filename().u16string();
-  if (name.empty() || name.find(u'.') != std::u16string::npos) return given;
-  return given + u".qrx";
-}
 
 int RunRequestTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   for (int i = 1; i < argc; ++i) {

@@ -9,11 +9,6 @@
 /// unchanged: nothing in it would become a replacement character.
 bool IsValidUtf8(std::string_view text);
 
-/// The file a request for the --output given is written to: a file name without a
-/// dot gets ".qrx" appended, as the save dialog appends it to a name typed without
-/// extension. A path that ends in a folder separator stays as it is.
-CString RequestOutputPath(const CString& given);
-
 /// The command line of talvenor-request:
 ///   talvenor-request --name NAME --company COMPANY [--output PATH] [--key FILE] [--quiet]
 /// writes a request for this machine as the dialog's save command does, with its

@@ -46,7 +46,7 @@ machine/probes.cpp|#include <windows.h>|machine/probes.cpp: includes a Win32 hea
 ui/qt/cwnd_qt.cpp|#include <commctrl.h>|ui/qt/cwnd_qt.cpp: includes a Win32 header outside a win32/ folder
 classlib/cfile.cpp|#include <unistd.h>|classlib/cfile.cpp: includes a POSIX or Linux header outside a posix/, linux/ or web/ folder
 classlib/win32/file_win32.cpp|#include <fcntl.h>|classlib/win32/file_win32.cpp: includes a POSIX or Linux header outside
-tools/record_output.cpp|#include <sys/stat.h>|tools/record_output.cpp: includes a POSIX or Linux header outside
+reader/record_output.cpp|#include <sys/stat.h>|reader/record_output.cpp: includes a POSIX or Linux header outside
 machine/system_snapshot.cpp|#include <linux/netlink.h>|machine/system_snapshot.cpp: includes a POSIX or Linux header outside
 archive/carchive.cpp|#include <iconv.h>|archive/carchive.cpp: includes a POSIX or Linux header outside
 machine/probes.cpp|#include "ui/cwnd.h"|machine/probes.cpp: includes a header of ui, which layer machine may not use

@@ -20,7 +20,7 @@
 #include "classlib/exceptions.h"
 #include "machine/machine_tag.h"
 #include "tests/tools/compare_pairs.h"
-#include "tools/request_file.h"
+#include "reader/request_file.h"
 
 namespace {
 

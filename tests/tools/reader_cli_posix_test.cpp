@@ -34,7 +34,8 @@
 #include "tests/support/sample_records.h"
 #include "tests/support/scoped_file_ops.h"
 #include "tests/support/temp_folder.h"
-#include "tools/request_file.h"
+#include "reader/request_file.h"
+#include "reader/read_request.h"
 #include "tools/request_reader.h"
 
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
-#include "tools/record_output.h"
+#include "reader/record_output.h"
 
 #include "classlib/file_name.h"
 #include "classlib/file_system.h"
-#include "tools/json_text.h"
+#include "reader/json_text.h"
 
 #include <gtest/gtest.h>
 

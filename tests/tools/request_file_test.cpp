@@ -15,8 +15,7 @@
 #include "tests/support/scoped_seams.h"
 #include "tests/support/streaming_file_system.h"
 #include "tests/support/temp_folder.h"
-#include "tools/request_file.h"
-#include "tools/request_reader.h"
+#include "reader/request_file.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ import jsonschema
 
 bin_dir = sys.argv[1]
 emulator = sys.argv[2] if len(sys.argv) > 2 else None
-schema_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "talvenor-json.schema.json")
+schema_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "reader", "talvenor-json.schema.json")
 with open(schema_path, encoding="utf-8") as f:
     validator = jsonschema.Draft202012Validator(json.load(f))
 ext = ".exe" if emulator else ""

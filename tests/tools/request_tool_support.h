@@ -17,7 +17,7 @@
 #include "machine/machine_tag.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/scoped_seams.h"
-#include "tools/request_reader.h"
+#include "reader/read_request.h"
 #include "tools/request_tool.h"
 
 // What the tests of talvenor-request share: runs of it in-process, the reading of

@@ -20,7 +20,8 @@
 #include "tests/support/temp_folder.h"
 #include "tests/tools/request_tool_support.h"
 #include "tools/request_reader.h"
-#include "tools/json_text.h"
+#include "reader/json_text.h"
+#include "request/request_output.h"
 #include "tools/request_tool.h"
 
 namespace fs = std::filesystem;

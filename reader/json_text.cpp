@@ -1,4 +1,4 @@
-#include "tools/json_text.h"
+#include "reader/json_text.h"
 
 #include "classlib/cstring.h"
 #include "classlib/file_name.h"

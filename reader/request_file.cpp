@@ -1,4 +1,4 @@
-#include "tools/request_file.h"
+#include "reader/request_file.h"
 
 #include "classlib/file_name.h"
 #include "classlib/file_system.h"

@@ -1,4 +1,4 @@
-#include "machine/request_command.h"
+#include "request/request_command.h"
 
 bool IsRequiredDataMissing(const CString& name, const CString& company) {
   return name.GetLength() == 0 || company.GetLength() == 0;

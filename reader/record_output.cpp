@@ -1,7 +1,7 @@
-#include "tools/record_output.h"
+#include "reader/record_output.h"
 
 #include "classlib/file_name.h"
-#include "tools/json_text.h"
+#include "reader/json_text.h"
 
 #include <algorithm>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "tools/record_checks.h"
+#include "reader/record_checks.h"
 
 #include <charconv>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "machine/platform.h"
 #include "machine/machine_tag.h"
 #include "machine/probes.h"
-#include "tools/record_checks.h"
+#include "reader/record_checks.h"
 
 /// The text as a JSON string literal, quotes included (AppendJsonEscaped's string
 /// form).

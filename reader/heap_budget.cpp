@@ -1,4 +1,4 @@
-#include "tools/heap_budget.h"
+#include "reader/heap_budget.h"
 
 #include <atomic>
 #include <limits>
