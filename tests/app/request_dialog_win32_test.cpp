@@ -593,6 +593,8 @@ TEST_F(Win32RequestDialogCalls, TheSocketsStartForExactlyVersionOneOne) {
     EXPECT_EQ(windows.socketErrorsSet, c.started ? std::vector<int>{} : std::vector<int>{kVersionNotSupported});
   }
 
+  // A start that took 2.2 would go on to show the dialog, with nobody to close it.
+  ASSERT_FALSE(HasFailure());
   windows.boxes.clear();
   windows.socketsGranted = 0x0202;
   EXPECT_EQ(theApp.InitInstance(), FALSE);
