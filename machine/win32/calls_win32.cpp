@@ -21,20 +21,17 @@ Registers Cpuid(std::uint32_t leaf) {
   return {a, b, c, d};
 }
 
-std::uint32_t ListAdapters(std::vector<Adapter>& adapters, std::uint32_t firstSize) {
+static_assert(sizeof(IP_ADAPTER_INFO) == kAdapterRecordSize);
+
+std::uint32_t ListAdapters(std::vector<Adapter>& adapters, std::uint32_t& size) {
   adapters.clear();
-  // The buffer-and-size protocol: the call names the size it needs when the buffer
-  // is too small. The list can grow between two calls, so ask again a few times.
-  // The records are the headers' own IP_ADAPTER_INFO, whose size differs between
-  // the widths (its time_t fields): 640 bytes in a 32-bit program, 704 in a 64-bit
-  // one; they are walked by Next, never by a size of our own.
-  ULONG size = firstSize;
-  std::unique_ptr<BYTE[]> buffer;
-  ULONG result = ERROR_BUFFER_OVERFLOW;
-  for (int attempt = 0; attempt < 4 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
-    buffer = std::make_unique<BYTE[]>(size);
-    result = ::GetAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(buffer.get()), &size);
-  }
+  // One call, with a buffer of the caller's size: whoever asks again does so with the
+  // size this call names. The records are the headers' own IP_ADAPTER_INFO, walked
+  // by Next, never by a size of our own.
+  ULONG room = size;
+  std::unique_ptr<BYTE[]> buffer = room ? std::make_unique<BYTE[]>(room) : nullptr;
+  const ULONG result = ::GetAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(buffer.get()), &room);
+  if (result == ERROR_BUFFER_OVERFLOW) size = room;
   if (result != ERROR_SUCCESS) return result;
   for (auto* info = reinterpret_cast<const IP_ADAPTER_INFO*>(buffer.get()); info; info = info->Next) {
     Adapter adapter;

@@ -29,11 +29,16 @@ struct Adapter {
   std::uint8_t address[8] = {};
 };
 
-/// The adapters in the order GetAdaptersInfo lists them, the first call offering a
-/// buffer of firstSize bytes (the caller's, 648 from the probe), each later one the
-/// size the call asked for. Gives its result: 0 (ERROR_SUCCESS), or its failure code
-/// (232, ERROR_NO_DATA: no adapter at all).
-std::uint32_t ListAdapters(std::vector<Adapter>& adapters, std::uint32_t firstSize);
+/// Bytes of one of Windows' own adapter records (IP_ADAPTER_INFO, whose time_t fields
+/// make it 640 bytes in a 32-bit program and 704 in a 64-bit one). A list of n
+/// adapters takes at least n times this.
+inline constexpr std::uint32_t kAdapterRecordSize = sizeof(void*) == 8 ? 704 : 640;
+
+/// The adapters in the order GetAdaptersInfo lists them, from one call of it with a
+/// buffer of size bytes. Gives its result: 0 (ERROR_SUCCESS), 111
+/// (ERROR_BUFFER_OVERFLOW, size then holds the size the call asked for), or another
+/// failure code (232, ERROR_NO_DATA: no adapter at all).
+std::uint32_t ListAdapters(std::vector<Adapter>& adapters, std::uint32_t& size);
 
 /// GetSystemDirectoryW into buffer of size characters; gives what it gives.
 std::uint32_t SystemDirectory(char16_t* buffer, std::uint32_t size);

@@ -20,17 +20,28 @@ class WindowsPlatform final : public Platform {
   }
 
   // Answers in the class library's record layout, by the same protocol as the
-  // Windows call: the list as Windows orders it, nothing left out.
+  // Windows call: the list as Windows orders it, nothing left out. Its records are
+  // smaller than Windows' own, so a list that fits the caller's size in Windows'
+  // records fits it in ours: each call is one call of Windows' with the caller's size,
+  // and the size Windows asks for is the one the caller is told. A probe's two calls
+  // reach Windows as they are, 648 bytes and then the size Windows named.
   PlatformResult<> GetAdaptersInfo(void* buffer, DWORD& size) override {
+    static_assert(sizeof(IP_ADAPTER_INFO) <= win32::kAdapterRecordSize);
     std::vector<win32::Adapter> adapters;
-    const DWORD result = win32::ListAdapters(adapters, size);
+    std::uint32_t room = buffer ? size : 0;
+    const DWORD result = win32::ListAdapters(adapters, room);
+    if (result == ERROR_BUFFER_OVERFLOW) {
+      size = room;
+      return Fail(PlatformError{ERROR_BUFFER_OVERFLOW, {}});
+    }
     if (result != ERROR_SUCCESS) {
       // GetAdaptersInfo gives its error as its result; "no data" needs no words.
       return Fail(PlatformError{result, result != ERROR_NO_DATA ? CString(win32::ErrorText(result)) : CString()});
     }
     if (adapters.empty()) return Fail(PlatformError{ERROR_NO_DATA, {}});
     const auto needed = static_cast<DWORD>(adapters.size() * sizeof(IP_ADAPTER_INFO));
-    if (!buffer || size < needed) {
+    if (size < needed) {
+      // Only a system whose records are smaller than its headers say could get here.
       size = needed;
       return Fail(PlatformError{ERROR_BUFFER_OVERFLOW, {}});
     }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "tests/support/failing_file_system.h"
 #include "tests/support/request_dialog_scenarios.h"
 #include "tests/support/scoped_seams.h"
+#include "tests/support/system_calls_win32.h"
 #include "tests/support/temp_folder.h"
 #include "ui/desktop.h"
 
@@ -416,6 +418,195 @@ TEST_F(Win32RequestDialog, TheRealSocketsStartAndTheTitleIsTheProgramName) {
   ASSERT_NE(theApp.m_pszAppName, nullptr);
   EXPECT_EQ(CString(theApp.m_pszAppName), u"app_tests");
   EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
+}
+
+
+// The same dialog with the desktop's real calls: the layer's contact points left to
+// the system, every call taken at the program's import table and looked at as
+// Windows receives it. Boxes, the save dialog and the shell are answered there and
+// never show.
+class Win32RequestDialogCalls : public Win32RequestDialog {
+ protected:
+  void SetUp() override {
+    for (const char* function : {"MessageBoxW", "GetSaveFileNameW", "ShellExecuteW", "WSAStartup", "CreateFileW"}) {
+      ASSERT_TRUE(windows.Sees(function)) << function << " is not in the program's import tables";
+    }
+  }
+  testsupport::ScopedMessageBoxPresenter realBoxes{MessageBoxPresenter{}};
+  testsupport::ScopedFileDialogPresenter realDialog{FileDialogPresenter{}};
+  testsupport::ScopedFolderOpener realOpener{FolderOpener{}};
+  testsupport::ScopedSocketStartup realSockets{SocketStartup{}};
+  syscalls::SystemCalls windows;
+};
+
+// Every box of the tool is an OK box with the exclamation icon unless it names its own.
+constexpr unsigned kOkExclamation = MB_OK | MB_ICONEXCLAMATION;
+
+TEST_F(Win32RequestDialogCalls, ASavedRequestReachesWindowsAsDescribed) {
+  using namespace std::string_literals;
+  const CString path = temp.Path("ZEMRequest.qrx");
+  windows.fileDialogAnswers.push_back(path.str());
+  void* owner = nullptr;
+  ScriptedDlg dlg(TestKey(), [&](ScriptedDlg& d) {
+    owner = d.GetSafeHwnd();
+    d.Fill(u"Ann Example", u"Acme Ltd");
+    d.Save();
+  });
+  EXPECT_EQ(Run(dlg), IDOK);
+  ASSERT_NE(owner, nullptr);
+
+  ASSERT_EQ(windows.fileDialogs.size(), 1u);
+  const syscalls::FileDialogCall& save = windows.fileDialogs[0];
+  EXPECT_TRUE(save.save);
+  EXPECT_EQ(save.structSize, save.expectedStructSize);
+  EXPECT_EQ(save.owner, owner);
+  EXPECT_EQ(save.filter, u"ZEM License Request (*.qrx)\0*.qrx\0All Files (*.*)\0*.*\0\0"s);
+  EXPECT_FALSE(save.customFilter);
+  EXPECT_EQ(save.maxCustomFilter, 0u);
+  EXPECT_EQ(save.filterIndex, 0u);
+  EXPECT_EQ(save.file, u"ZEMRequest.qrx"s);
+  EXPECT_EQ(save.maxFile, 260u);
+  EXPECT_FALSE(save.fileTitle);
+  EXPECT_EQ(save.initialFolder, u"C:\\"s);
+  EXPECT_EQ(save.title, std::nullopt);
+  EXPECT_EQ(save.flags, OFN_EXPLORER | OFN_ENABLEHOOK);
+  EXPECT_EQ(save.flagsEx, 0u);
+  EXPECT_EQ(save.defaultExtension, u"qrx"s);
+  EXPECT_TRUE(save.hook);
+  EXPECT_FALSE(save.templateName);
+
+  ASSERT_EQ(windows.shell.size(), 1u);
+  const syscalls::ShellCall& shell = windows.shell[0];
+  EXPECT_EQ(shell.window, nullptr);
+  EXPECT_EQ(shell.verb, u"open"s);
+  EXPECT_EQ(shell.file, CString::FromUtf8(temp.path().string() + "\\").str());
+  EXPECT_EQ(shell.parameters, std::nullopt);
+  EXPECT_EQ(shell.directory, std::nullopt);
+  EXPECT_EQ(shell.showCommand, SW_SHOW);
+
+  ASSERT_EQ(windows.boxes.size(), 1u);
+  EXPECT_EQ(windows.boxes[0].owner, owner);
+  EXPECT_EQ(windows.boxes[0].text, FinalMessage(path).str());
+  EXPECT_EQ(windows.boxes[0].caption, u"app_tests");
+  EXPECT_EQ(windows.boxes[0].type, kOkExclamation);
+
+  // The request's files are made without an inheritable handle, so that no program
+  // started meanwhile (the folder's window among them) holds one.
+  const std::u16string folder = CString::FromUtf8(temp.path().string()).str();
+  int writes = 0;
+  for (const syscalls::FileOpenCall& open : windows.fileOpens) {
+    if (open.path.compare(0, folder.size(), folder) != 0 || !(open.access & win32::kGenericWrite)) continue;
+    ++writes;
+    EXPECT_FALSE(open.inheritable) << CString(open.path).ToUtf8();
+  }
+  EXPECT_GE(writes, 1);
+  const auto tag = testsupport::LoadRequestFile(temp.path() / "ZEMRequest.qrx");
+  ASSERT_TRUE(tag);
+  EXPECT_EQ(tag->m_strName, u"Ann Example");
+}
+
+TEST_F(Win32RequestDialogCalls, ACancelledSaveDialogWritesAndShowsNothing) {
+  ScriptedDlg dlg(TestKey(), [](ScriptedDlg& d) {
+    d.Fill(u"Ann", u"Acme");
+    d.Save();
+    EXPECT_FALSE(d.ended);
+  });
+  EXPECT_EQ(Run(dlg), IDCANCEL);
+  EXPECT_EQ(windows.fileDialogs.size(), 1u);
+  EXPECT_TRUE(windows.shell.empty());
+  EXPECT_TRUE(windows.boxes.empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 0);
+}
+
+// Each box as Windows receives it: text, caption, type bits (icon, modality) and owner.
+TEST_F(Win32RequestDialogCalls, TheBoxesReachWindowsWithTheirIconModalityAndOwner) {
+  struct Box {
+    const char16_t* text;
+    unsigned type;
+  };
+  struct Case {
+    const char* what;
+    const char16_t* name;
+    std::function<FileDialogAnswer()> fail;  // the save dialog's part, real when empty
+    std::vector<Box> boxes;
+  };
+  const CString held = temp.Path("held.qrx");
+  std::ofstream(temp.path() / "held.qrx", std::ios::binary) << "old";
+  const Case cases[] = {
+      {"a missing field", u"", {}, {{u"Required Data Is Missing.", kOkExclamation}}},
+      {"a file that cannot be opened", u"Ann", [&] { return FileDialogAnswer{true, held}; },
+       {{u"Could not open file.", MB_OK | MB_ICONWARNING}, {u"Error writing SoftKey request file.", kOkExclamation}}},
+      {"out of memory", u"Ann", []() -> FileDialogAnswer { throw CMemoryException(); },
+       {{u"Out of memory.", MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL}}},
+      {"an exception without words", u"Ann", []() -> FileDialogAnswer { throw testsupport::SilentException(); },
+       {{u"Internal application error.", MB_OK | MB_ICONSTOP}}},
+  };
+  CFile holder;
+  ASSERT_TRUE(holder.Open(held, CFile::modeRead | CFile::shareExclusive));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    windows.boxes.clear();
+    testsupport::ScopedFileDialogPresenter dialog{c.fail ? FileDialogPresenter([&](const FileDialogRequest&) {
+      return c.fail();
+    }) : FileDialogPresenter{}};
+    void* owner = nullptr;
+    ScriptedDlg dlg(TestKey(), [&](ScriptedDlg& d) {
+      owner = d.GetSafeHwnd();
+      d.Fill(c.name, u"Acme");
+      d.Save();
+      EXPECT_FALSE(d.ended);
+    });
+    EXPECT_EQ(Run(dlg), IDCANCEL);
+    ASSERT_EQ(windows.boxes.size(), c.boxes.size());
+    for (size_t i = 0; i < c.boxes.size(); ++i) {
+      EXPECT_EQ(windows.boxes[i].text, c.boxes[i].text);
+      EXPECT_EQ(windows.boxes[i].type, c.boxes[i].type) << std::hex << windows.boxes[i].type;
+      EXPECT_EQ(windows.boxes[i].owner, owner);
+      EXPECT_EQ(windows.boxes[i].caption, u"app_tests");
+    }
+  }
+  holder.Close();
+}
+
+// Windows Sockets started for exactly 1.1: asked for 1.1, and refused, cleaned up and
+// WSAVERNOTSUPPORTED set when Windows grants another version; then the start-up shows
+// its one box, which has no owner.
+TEST_F(Win32RequestDialogCalls, TheSocketsStartForExactlyVersionOneOne) {
+  constexpr int kVersionNotSupported = 10092;  // WSAVERNOTSUPPORTED
+  struct Case {
+    const char* what;
+    std::optional<unsigned> granted;
+    bool started;
+  };
+  const Case cases[] = {
+      {"Windows itself", std::nullopt, true},
+      {"1.1 granted", 0x0101, true},
+      {"2.2 granted", 0x0202, false},
+      {"1.0 granted", 0x0001, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    windows.socketVersionsAsked.clear();
+    windows.socketErrorsSet.clear();
+    windows.socketCleanups = 0;
+    windows.socketsGranted = c.granted;
+    EXPECT_EQ(AfxSocketInit(), c.started ? TRUE : FALSE);
+    EXPECT_EQ(windows.socketVersionsAsked, std::vector<unsigned>{0x0101});
+    EXPECT_EQ(windows.socketCleanups, c.started ? 0 : 1);
+    EXPECT_EQ(windows.socketErrorsSet, c.started ? std::vector<int>{} : std::vector<int>{kVersionNotSupported});
+  }
+
+  // A start that took 2.2 would go on to show the dialog, with nobody to close it.
+  ASSERT_FALSE(HasFailure());
+  windows.boxes.clear();
+  windows.socketsGranted = 0x0202;
+  EXPECT_EQ(theApp.InitInstance(), FALSE);
+  ASSERT_EQ(windows.boxes.size(), 1u);
+  EXPECT_EQ(windows.boxes[0].text, u"Could not initialize Sockets!\nCheck network configuration.");
+  EXPECT_EQ(windows.boxes[0].type, kOkExclamation);
+  EXPECT_EQ(windows.boxes[0].owner, nullptr);
+  EXPECT_EQ(windows.boxes[0].caption, u"app_tests");
+  EXPECT_TRUE(windows.fileDialogs.empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -20,8 +21,10 @@
 #include "machine/platform.h"
 #include "machine/machine_tag.h"
 #include "machine/system_snapshot.h"
+#include "machine/win32/calls_win32.h"
 #include "tests/machine/memory_status_win32.h"
 #include "tests/support/scoped_seams.h"
+#include "tests/support/system_calls_win32.h"
 
 namespace fs = std::filesystem;
 
@@ -194,17 +197,90 @@ TEST(NativeWindowsPlatform, AdapterListAsksForRoomThenFills) {
   if (first == ERROR_NO_DATA) GTEST_SKIP() << "no adapter here";
   ASSERT_EQ(first, ERROR_BUFFER_OVERFLOW);
   ASSERT_GT(size, 0u);
-  ASSERT_EQ(size % sizeof(IP_ADAPTER_INFO), 0u);
   std::vector<BYTE> buffer(size);
   DWORD small = size - 1;
   EXPECT_EQ(Code(native.GetAdaptersInfo(buffer.data(), small)), ERROR_BUFFER_OVERFLOW);
   EXPECT_EQ(small, size);
   ASSERT_EQ(Code(native.GetAdaptersInfo(buffer.data(), size)), ERROR_SUCCESS);
-  IP_ADAPTER_INFO record;
-  std::memcpy(&record, buffer.data(), sizeof record);
-  EXPECT_LE(record.AddressLength, 8u);
-  const size_t count = size / sizeof(IP_ADAPTER_INFO);
-  EXPECT_EQ(record.Next == nullptr, count == 1);
+  // The records lie one after the other from the buffer's start, within the size given.
+  size_t count = 0;
+  for (const BYTE* at = buffer.data(); at; ++count) {
+    ASSERT_EQ(at, buffer.data() + count * sizeof(IP_ADAPTER_INFO));
+    ASSERT_LE(at + sizeof(IP_ADAPTER_INFO), buffer.data() + size);
+    IP_ADAPTER_INFO record;
+    std::memcpy(&record, at, sizeof record);
+    EXPECT_LE(record.AddressLength, 8u);
+    at = reinterpret_cast<const BYTE*>(record.Next);
+  }
+  EXPECT_GE(count, 1u);
+}
+
+// What reaches Windows' own GetAdaptersInfo for one adapter probe: first the probe's
+// 648 bytes, at most once more the size Windows asked for, never a third call, on a
+// machine scripted in Windows' own records (a 10-adapter list does not fit 648 bytes
+// in either width's records, nor the probe's second buffer in ours).
+TEST(NativeWindowsPlatform, TheProbeCallsWindowsAtMostTwice) {
+  struct Case {
+    const char* what;
+    syscalls::AdapterMachine machine;
+    bool found;
+    size_t calls;  // 0: one, or two when the first overflowed
+  };
+  const Case cases[] = {
+      {"one adapter", {1, 0, 0}, true, 0},
+      {"ten adapters", {10, 240, 0}, true, 2},
+      {"twelve adapters, no room asked beyond the records", {12, 0, 0}, true, 2},
+      {"a list that grows between the two calls", {10, 240, 1}, false, 2},
+      {"no adapter", {0, 0, 0}, false, 1},
+  };
+  testsupport::ScopedPlatform native(NativePlatform());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    syscalls::SystemCalls windows;
+    ASSERT_TRUE(windows.Sees("GetAdaptersInfo"));
+    windows.adapters = c.machine;
+    MachineTag tag;
+    EXPECT_EQ(tag.ReadMacAddress(), c.found ? 1 : 0);
+    EXPECT_EQ(tag.m_bMacAddress, c.found ? 1 : 0);
+    if (c.found) {
+      EXPECT_EQ(tag.m_strMacAddress, syscalls::AdapterMachineAddress(1));
+    }
+
+    const std::vector<syscalls::AdapterListCall>& calls = windows.adapterLists;
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(calls[0].buffer);
+    EXPECT_EQ(calls[0].sizeOffered, 648u);
+    const bool overflowed = calls[0].result == ERROR_BUFFER_OVERFLOW;
+    ASSERT_EQ(calls.size(), c.calls ? c.calls : overflowed ? 2u : 1u);
+    if (calls.size() == 2) {
+      ASSERT_TRUE(overflowed);
+      EXPECT_EQ(calls[1].sizeOffered, calls[0].sizeAfter);
+      EXPECT_EQ(calls[1].result, c.found ? ERROR_SUCCESS : ERROR_BUFFER_OVERFLOW);
+    }
+  }
+}
+
+// The same for the machine at hand, the calls handed on to Windows itself.
+TEST_F(RealWindows, TheAdapterProbeCallsWindowsAtMostTwice) {
+  syscalls::SystemCalls windows;
+  ASSERT_TRUE(windows.Sees("GetAdaptersInfo"));
+  MachineTag tag;
+  const int found = tag.ReadMacAddress();
+  const std::vector<syscalls::AdapterListCall>& calls = windows.adapterLists;
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0].sizeOffered, 648u);
+  ASSERT_LE(calls.size(), 2u);
+  if (calls.size() == 2) {
+    ASSERT_EQ(calls[0].result, ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(calls[1].sizeOffered, calls[0].sizeAfter);
+  }
+  EXPECT_EQ(found, calls.back().result == ERROR_SUCCESS ? 1 : 0);
+  // TALVENOR_EXPECT_ADAPTERS: the number of adapters the machine was made with.
+  if (const char* expected = std::getenv("TALVENOR_EXPECT_ADAPTERS")) {
+    const unsigned count = static_cast<unsigned>(std::stoul(expected));
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(calls.size(), count * win32::kAdapterRecordSize > 648 ? 2u : 1u) << count << " adapters";
+  }
 }
 
 // A failing call leaves the system's words for why; a call that works, none.
