@@ -15,6 +15,7 @@
 #include "tests/support/scoped_seams.h"
 #include "tests/support/streaming_file_system.h"
 #include "tests/support/temp_folder.h"
+#include "reader/read_request.h"
 #include "reader/request_file.h"
 
 namespace {
