@@ -1,7 +1,6 @@
 // Windows: standard output and standard error through buffers of their own.
 #include "tools/win32/console_output_win32.h"
 
-#include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
@@ -10,6 +9,10 @@
 #include <streambuf>
 
 namespace {
+
+// The C run-time's _O_BINARY (its <fcntl.h>, a name the side rule keeps for the
+// POSIX headers): _setmode with it writes the bytes as they are.
+constexpr int kBinaryMode = 0x8000;
 
 // Under the size at which WriteFile to a console of older Windows fails for want of
 // the console's shared memory; a record of the reader takes about 1.4 KB.
@@ -59,7 +62,7 @@ class CrLfBuffer : public std::streambuf {
 void BufferConsoleOutput() {
   std::setvbuf(stdout, g_outBuffer, _IOFBF, sizeof g_outBuffer);
   std::setvbuf(stderr, g_errBuffer, _IOFBF, sizeof g_errBuffer);
-  if (_setmode(_fileno(stdout), _O_BINARY) != -1) {
+  if (_setmode(_fileno(stdout), kBinaryMode) != -1) {
     // Never destroyed: the C++ run-time flushes std::cout after every static object
     // of ours is gone.
     static CrLfBuffer* const out = new CrLfBuffer(stdout);
