@@ -24,6 +24,8 @@ void Platform::GlobalMemoryStatus(MEMORYSTATUS& status) {
 
 PlatformResult<CString> Platform::GetVersionEx(OSVERSIONINFOW&) { return Fail(PlatformError{}); }
 
+Virtualization Platform::DescribeVirtualization() { return {}; }
+
 Platform& Platform::Current() { return g_installed ? *g_installed : NativePlatform(); }
 
 Platform* Platform::Install(Platform* platform) {

@@ -54,6 +54,21 @@ struct AdapterChoice {
   std::vector<PassedOver> passedOver;
 };
 
+/// Whether the machine is a virtual one or a container, as far as it tells, and what
+/// told it. Texts are UTF-8 as the machine gave them (DMI strings, marker files).
+struct Virtualization {
+  enum class Kind { none, vm, container, unknown };
+  /// One fact behind the answer: where it comes from ("DMI product", "/.dockerenv",
+  /// "processor's hypervisor bit") and, where it has one, the value found there.
+  struct Evidence {
+    std::string source;
+    std::optional<std::string> value;
+  };
+  Kind kind = Kind::unknown;
+  std::string what;  // "KVM", "VMware", "docker"; empty for none, unknown and an unnamed hypervisor
+  std::vector<Evidence> evidence;
+};
+
 /// Physical memory in bytes; a size that does not fit in 32 bits reads 0xFFFFFFFF.
 struct MEMORYSTATUS {
   DWORD dwTotalPhys;
@@ -128,6 +143,10 @@ class Platform {
   /// How the last GetAdaptersInfo call ordered the adapters, where the platform ranks
   /// them itself; nullopt where it lists them as the system gives them.
   virtual std::optional<AdapterChoice> LastAdapterChoice() { return std::nullopt; }
+
+  /// Whether this machine is a virtual machine or a container, from what it shows
+  /// of itself; asks nothing that a request holds. Default: unknown, no evidence.
+  virtual Virtualization DescribeVirtualization();
 
   /// The platform in force: the one installed last, else the build's own.
   static Platform& Current();

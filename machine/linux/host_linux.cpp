@@ -29,10 +29,12 @@ namespace {
 
 Failed<HostFailure> Lacking(std::string why) { return Fail(HostFailure{std::move(why)}); }
 
-// The whole text of a small system file, through the one bounded small-file read: a
-// regular file of at most limit bytes, whose open never waits (a FIFO or a device put
-// in its place, as a hostile image may, is refused at once). Fails with why (the
-// words after the path) and missing set when it cannot be had.
+// Sizes past which a system file is not what it claims to be.
+constexpr std::uint64_t kTextFileLimit = 64 * 1024;  // os-release, /proc/meminfo
+constexpr std::uint64_t kAttributeLimit = 4096;      // a sysfs attribute: one page
+
+}  // namespace
+
 HostResult<std::string> ReadSystemFile(const std::filesystem::path& path, std::uint64_t limit) {
   CMemFile bytes;
   const SmallFileRead read = ReadSmallFile(FileSystemPath(path), limit, SmallFileKind::regularFile, bytes);
@@ -52,14 +54,8 @@ HostResult<std::string> ReadSystemFile(const std::filesystem::path& path, std::u
     case SmallFileFailure::device:
     case SmallFileFailure::terminal: why = "is not a regular file"; break;
   }
-  return Fail(HostFailure{std::move(why), missing});
+  return Fail(HostFailure{std::move(why), missing, outcome.error});
 }
-
-// Sizes past which a system file is not what it claims to be.
-constexpr std::uint64_t kTextFileLimit = 64 * 1024;  // os-release, /proc/meminfo
-constexpr std::uint64_t kAttributeLimit = 4096;      // a sysfs attribute: one page
-
-}  // namespace
 
 namespace {
 

@@ -3,6 +3,7 @@
 // The parsing half of the Linux platform: pure functions over the texts and lists
 // the machine gives, so that tests can feed them pasted dumps and temporary trees.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -37,10 +38,18 @@ struct LinkEntry {
 struct HostFailure {
   std::string why;
   bool missing = false;
+  int error = 0;  // the system's error number where a call gave one
 };
 
 template <class T>
 using HostResult = Result<T, HostFailure>;
+
+/// The whole text of a small system file, through the one bounded small-file read: a
+/// regular file of at most limit bytes, whose open never waits (a FIFO or a device put
+/// in its place, as a hostile image may, is refused at once). Fails with why (the
+/// words after the path), missing set when the path names nothing, and the system's
+/// error number where the read gave one.
+HostResult<std::string> ReadSystemFile(const std::filesystem::path& path, std::uint64_t limit);
 
 /// The links of a dump answered to RTM_GETLINK: the netlink messages as received,
 /// one buffer after the other. Messages other than RTM_NEWLINK are skipped, the dump

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "machine/linux/host_linux.h"
+#include "machine/linux/virtualization_linux.h"
 #include "machine/platform.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -149,6 +150,10 @@ class LinuxPlatform final : public Platform {
   }
 
   std::optional<AdapterChoice> LastAdapterChoice() override { return m_lastChoice; }
+
+  Virtualization DescribeVirtualization() override {
+    return ClassifyVirtualization(ReadHypervisorRegisters(*this), ReadVirtualizationFiles("/"));
+  }
 
   UINT GetSystemDirectory(char16_t* buffer, UINT size) override {
     constexpr auto length = static_cast<UINT>(std::size(kSystemDirectory) - 1);

@@ -8,6 +8,7 @@
 
 #include "classlib/win32/file_win32.h"
 #include "machine/platform.h"
+#include "machine/virtualization.h"
 #include "machine/win32/calls_win32.h"
 
 namespace {
@@ -57,6 +58,12 @@ class WindowsPlatform final : public Platform {
       std::memcpy(&records[i], &record, sizeof record);
     }
     return {};
+  }
+
+  // The processor's part only: neither the firmware's strings nor container markers
+  // are looked for on Windows, so a machine without the hypervisor bit is unknown.
+  Virtualization DescribeVirtualization() override {
+    return ClassifyVirtualization(ReadHypervisorRegisters(*this), std::nullopt);
   }
 
   UINT GetSystemDirectory(char16_t* buffer, UINT size) override { return win32::SystemDirectory(buffer, size); }

@@ -15,6 +15,7 @@
 #include "machine/linux/host_linux.h"
 #include "machine/platform.h"
 #include "machine/machine_tag.h"
+#include "machine/virtualization.h"
 #include "tests/support/scoped_seams.h"
 
 namespace fs = std::filesystem;
@@ -201,6 +202,37 @@ TEST(NativePlatform, AdapterListAsksForRoomThenFills) {
     std::memcpy(&record, buffer.data() + offset, sizeof record);
     EXPECT_GT(record.AddressLength, 0u) << record.AdapterName;
     EXPECT_STRNE(record.AdapterName, "lo");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The answer against what the kernel and the container managers show by other means:
+// /proc/cpuinfo's "hypervisor" flag and the marker files.
+TEST(RealMachineVirtualization, AgreesWithCpuinfoAndTheMarkers) {
+  const Virtualization v = NativePlatform().DescribeVirtualization();
+  std::cout << VirtualizationLine(v) << '\n';
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  bool flags = false;
+  bool hypervisor = false;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("flags", 0) != 0) continue;
+    flags = true;
+    hypervisor = (line + ' ').find(" hypervisor ") != std::string::npos;
+    break;
+  }
+  if (fs::exists("/run/.containerenv") || fs::exists("/.dockerenv")) {
+    EXPECT_EQ(v.kind, Virtualization::Kind::container);
+  } else if (flags && hypervisor) {
+    EXPECT_TRUE(v.kind == Virtualization::Kind::vm || v.kind == Virtualization::Kind::container);
+  } else if (flags) {
+    EXPECT_NE(v.kind, Virtualization::Kind::vm);
+  }
+  if (fs::exists("/.dockerenv") && !fs::exists("/run/.containerenv") && !fs::exists("/run/systemd/container")) {
+    EXPECT_EQ(v.what, "docker");
   }
 }
 
