@@ -8,7 +8,9 @@
 # The side rule, for every file of a layer folder: Qt's headers (and fontconfig's)
 # only in a qt/ folder, the Win32 API's only in a win32/ folder, and POSIX's and
 # Linux's (<unistd.h>, <fcntl.h>, <iconv.h>, <sys/...>, <linux/...>, ...) only in a
-# posix/ or linux/ folder, or in a web/ one (the page's C library is a POSIX one).
+# posix/ or linux/ folder, or in a web/ one (the page's C library is a POSIX one);
+# the mail and archive libraries' (GMime, GLib beneath it, libarchive) only in a
+# linux/ folder, the one side they are built for.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 table="$root/docs/architecture.md"
@@ -54,6 +56,7 @@ done
 qt_header='^(Q[A-Za-z0-9]*|Qt[A-Za-z]+/.*|fontconfig/.*)$'
 win32_header='^(windows|win[a-z0-9_]*|ws2[a-z0-9_]*|shellapi|shlobj|shlwapi|iphlpapi|commdlg|commctrl|objbase|ole2|oleauto|psapi|tlhelp32|dbghelp|userenv|io|direct|process)\.h$'
 posix_header='^((sys|linux|net|netinet|netpacket|arpa|asm|bits)/.*|(unistd|fcntl|iconv|dirent|pwd|grp|poll|dlfcn|termios|ifaddrs|pthread|spawn|syslog|glob|fnmatch|langinfo|sched|semaphore|mntent|paths)\.h)$'
+mail_header='^(gmime/.*|glib\.h|glib/.*|glib-object\.h|gio/.*|archive\.h|archive_entry\.h)$'
 for folder in "${!allowed[@]}"; do
   [ -d "$root/$folder" ] || continue
   while IFS= read -r -d '' file; do
@@ -65,6 +68,9 @@ for folder in "${!allowed[@]}"; do
         [[ /$rel == */qt/* ]] || { echo "$rel: includes a Qt side's header outside a qt/ folder: $line" >&2; status=1; }
       elif [[ $header =~ $win32_header ]]; then
         [[ /$rel == */win32/* ]] || { echo "$rel: includes a Win32 header outside a win32/ folder: $line" >&2; status=1; }
+      elif [[ $header =~ $mail_header ]]; then
+        [[ /$rel == */linux/* ]] ||
+          { echo "$rel: includes a mail or archive library's header outside a linux/ folder: $line" >&2; status=1; }
       elif [[ $header =~ $posix_header ]]; then
         [[ /$rel == */posix/* || /$rel == */linux/* || /$rel == */web/* ]] ||
           { echo "$rel: includes a POSIX or Linux header outside a posix/ or linux/ folder: $line" >&2; status=1; }
