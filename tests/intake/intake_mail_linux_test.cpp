@@ -69,6 +69,9 @@ struct LayoutCase {
   std::vector<std::string> bytes;  // of each request and skipped item, in order
 };
 
+// Names the case in the test's listing instead of its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.mailer; }
+
 class IntakeLayouts : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(IntakeLayouts, GivesEachAttachmentWithItsBytesExactly) {

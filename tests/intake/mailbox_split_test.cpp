@@ -30,6 +30,9 @@ struct SplitCase {
   std::vector<std::string> messages;
 };
 
+// Names the case in the test's listing instead of its bytes.
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.what; }
+
 class MailboxSplitTest : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(MailboxSplitTest, GivesEachMessageWhateverThePieces) {
