@@ -7,6 +7,7 @@
 set(TALVENOR_LAYERS
   "classlib:"
   "archive: classlib"
+  "intake: classlib"
   "machine: archive classlib"
   "reader: machine archive classlib"
   "request: machine archive classlib"

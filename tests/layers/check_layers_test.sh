@@ -49,6 +49,10 @@ classlib/win32/file_win32.cpp|#include <fcntl.h>|classlib/win32/file_win32.cpp: 
 reader/record_output.cpp|#include <sys/stat.h>|reader/record_output.cpp: includes a POSIX or Linux header outside
 machine/system_snapshot.cpp|#include <linux/netlink.h>|machine/system_snapshot.cpp: includes a POSIX or Linux header outside
 archive/carchive.cpp|#include <iconv.h>|archive/carchive.cpp: includes a POSIX or Linux header outside
+intake/intake.cpp|#include <gmime/gmime.h>|intake/intake.cpp: includes a mail or archive library's header outside a linux/ folder
+intake/win32/containers_win32.cpp|#include <archive.h>|intake/win32/containers_win32.cpp: includes a mail or archive library's header outside
+machine/probes.cpp|#include <glib.h>|machine/probes.cpp: includes a mail or archive library's header outside
+intake/intake.cpp|#include "machine/machine_tag.h"|intake/intake.cpp: includes a header of machine, which layer intake may not use
 machine/probes.cpp|#include "ui/cwnd.h"|machine/probes.cpp: includes a header of ui, which layer machine may not use
 classlib/cfile.cpp|#include "archive/carchive.h"|classlib/cfile.cpp: includes a header of archive, which layer classlib may not use
 classlib/cstring.h|#include "classlib/exceptions.h"|include circle
