@@ -19,27 +19,44 @@ endif()
 # include them, what they are called, and their names (as within <...>) as one
 # regular expression ("[.]" for a dot, since CMake takes a backslash for its own).
 # The layer check (tests/layers/check_layers.py) reads these rows and fails on such
-# an include in a file outside those folders; any other header is portable.
+# an include in a file outside those folders; a header takes the first row that
+# names it, and any other header is portable.
 set(TALVENOR_SIDE_HEADERS
   "qt | a Qt side's header | Q[A-Za-z0-9]*|Qt[A-Za-z]+/.*|fontconfig/.*"
   "win32 | a Win32 header | (windows|win[a-z0-9_]*|ws2[a-z0-9_]*|shellapi|shlobj|shlwapi|iphlpapi|commdlg|commctrl|objbase|ole2|oleauto|psapi|tlhelp32|dbghelp|userenv|io|direct|process)[.]h"
   # The mail and archive libraries (GMime, GLib beneath it, libarchive) are built for
   # the one side that has them.
   "linux | a mail or archive library's header | gmime/.*|glib[.]h|glib/.*|glib-object[.]h|gio/.*|archive[.]h|archive_entry[.]h"
+  # Headers that the Windows C run-time has too, under the same name: fcntl.h (its
+  # _O_BINARY and the other modes of _setmode) and malloc.h (glibc's
+  # malloc_usable_size, the run-time's _msize).
+  "posix linux web win32 | a header of the POSIX and Windows C libraries | fcntl[.]h"
+  "linux win32 | a header of glibc and the Windows C run-time | malloc[.]h"
+  # Before the POSIX row, which would take sys/... for its own.
+  "linux | a Linux header | (linux|asm|gnu|netpacket)/.*|sys/(vfs|xattr|sysinfo|prctl|epoll|inotify|signalfd|eventfd|timerfd|sendfile|fanotify|personality)[.]h|(mntent|features|execinfo)[.]h"
   # The page's C library is a POSIX one.
-  "posix linux web | a POSIX or Linux header | (sys|linux|net|netinet|netpacket|arpa|asm|bits)/.*|(unistd|fcntl|iconv|dirent|pwd|grp|poll|dlfcn|termios|ifaddrs|pthread|spawn|syslog|glob|fnmatch|langinfo|sched|semaphore|mntent|paths)[.]h"
+  "posix linux web | a POSIX header | (sys|net|netinet|arpa|bits)/.*|(unistd|iconv|dirent|pwd|grp|poll|dlfcn|termios|ifaddrs|pthread|spawn|syslog|glob|fnmatch|langinfo|sched|semaphore|paths)[.]h"
 )
 
-# talvenor_side_sources(target [posix FILE...] [linux FILE...] [win32 FILE...] [qt FILE...]
-#                        [web FILE...] [native FILE...])
-# adds to target the files of the sides this build compiles and leaves the others.
-# Each file must lie in its side's folder and carry its suffix.
-function(talvenor_side_sources target)
-  cmake_parse_arguments(PARSE_ARGV 1 S "" "" "posix;linux;win32;qt;web;native")
-  foreach(side posix linux win32 qt web native)
+# Every side a build may have; a side of TALVENOR_SIDES that is not among them would
+# add no file at all.
+set(TALVENOR_ALL_SIDES posix linux win32 qt web native)
+foreach(side IN LISTS TALVENOR_SIDES)
+  if(NOT side IN_LIST TALVENOR_ALL_SIDES)
+    message(FATAL_ERROR "cmake/PlatformSides.cmake: the side ${side} is not among TALVENOR_ALL_SIDES (${TALVENOR_ALL_SIDES})")
+  endif()
+endforeach()
+
+# Adds to target the files of the sides this build compiles; each must match the
+# rule (SIDE for the side's name), which what says in words.
+function(_talvenor_add_side_files target rule what)
+  cmake_parse_arguments(PARSE_ARGV 3 S "" "" "${TALVENOR_ALL_SIDES}")
+  foreach(side IN LISTS TALVENOR_ALL_SIDES)
+    string(REPLACE "SIDE" "${side}" side_rule "${rule}")
+    string(REPLACE "SIDE" "${side}" side_what "${what}")
     foreach(file IN LISTS S_${side})
-      if(NOT file MATCHES "(^|/)${side}/[^/]+_${side}\\.(cpp|h)$")
-        message(FATAL_ERROR "${file}: a ${side} file lies in ${side}/ and is named *_${side}.cpp or *_${side}.h")
+      if(NOT file MATCHES "${side_rule}")
+        message(FATAL_ERROR "${file}: ${side_what}")
       endif()
       if(side IN_LIST TALVENOR_SIDES)
         target_sources(${target} PRIVATE ${file})
@@ -47,3 +64,21 @@ function(talvenor_side_sources target)
     endforeach()
   endforeach()
 endfunction()
+
+# talvenor_side_sources(target [posix FILE...] [linux FILE...] [win32 FILE...] [qt FILE...]
+#                        [web FILE...] [native FILE...])
+# adds to target the files of the sides this build compiles and leaves the others.
+# Each file must lie in its side's folder and carry its suffix.
+function(talvenor_side_sources target)
+  _talvenor_add_side_files(${target} "(^|/)SIDE/[^/]+_SIDE\\.(cpp|h)$"
+                           "a SIDE file lies in SIDE/ and is named *_SIDE.cpp or *_SIDE.h" ${ARGN})
+endfunction()
+
+# talvenor_side_test_sources(target [posix FILE...] [linux FILE...] ...)
+# the same for a test program, whose files stand beside the portable tests: each
+# carries its side as its suffix (file_linux_test.cpp, window_probe_win32.h).
+function(talvenor_side_test_sources target)
+  _talvenor_add_side_files(${target} "(^|/)[^/]+_SIDE(_test)?\\.(cpp|h)$"
+                           "a SIDE test file is named *_SIDE_test.cpp, *_SIDE.cpp or *_SIDE.h" ${ARGN})
+endfunction()
+

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -26,18 +25,6 @@ int FileOps::Lstat(const char* path, struct stat* st) { return ::lstat(path, st)
 int FileOps::Access(const char* path, int mode) { return ::access(path, mode); }
 int FileOps::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int FileOps::Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
-ssize_t FileOps::Listxattr(const char* path, char* list, size_t size) { return ::listxattr(path, list, size); }
-ssize_t FileOps::Flistxattr(int fd, char* list, size_t size) { return ::flistxattr(fd, list, size); }
-ssize_t FileOps::Getxattr(const char* path, const char* name, void* value, size_t size) {
-  return ::getxattr(path, name, value, size);
-}
-ssize_t FileOps::Fgetxattr(int fd, const char* name, void* value, size_t size) {
-  return ::fgetxattr(fd, name, value, size);
-}
-int FileOps::Fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
-  return ::fsetxattr(fd, name, value, size, flags);
-}
-int FileOps::Fremovexattr(int fd, const char* name) { return ::fremovexattr(fd, name); }
 
 int FileOps::Openat(int dirfd, const char* name, int flags, mode_t mode) { return ::openat(dirfd, name, flags, mode); }
 ssize_t FileOps::Readlinkat(int dirfd, const char* name, char* buffer, size_t size) {

@@ -24,8 +24,9 @@ struct FileOps {
   virtual int Access(const char* path, int mode);
   virtual int Fchmod(int fd, mode_t mode);
   virtual int Fchown(int fd, uid_t owner, gid_t group);
-  // Extended attributes (the access ACL is system.posix_acl_access), as
-  // listxattr(2) and getxattr(2) take them: a path's follow its links.
+  // Extended attributes (the access ACL is system.posix_acl_access), as Linux's
+  // listxattr(2) and getxattr(2) take them: a path's follow its links. Defined by
+  // the Linux side and the page's (none: ENOTSUP).
   virtual ssize_t Listxattr(const char* path, char* list, size_t size);
   virtual ssize_t Flistxattr(int fd, char* list, size_t size);
   virtual ssize_t Getxattr(const char* path, const char* name, void* value, size_t size);

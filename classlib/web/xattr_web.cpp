@@ -1,18 +1,12 @@
-// The browser's memory file system keeps no extended attributes; its C library
-// declares the calls but has none. Each answers as a file system without them does.
-
-#include <sys/types.h>
-#include <sys/xattr.h>
-
+// The reader's page: the browser's memory file system keeps no extended attributes.
+// Each call answers as a file system without them does.
 #include <cerrno>
 
-extern "C" {
+#include "classlib/posix/fileops_posix.h"
 
-ssize_t getxattr(const char*, const char*, void*, size_t) { errno = ENOTSUP; return -1; }
-ssize_t listxattr(const char*, char*, size_t) { errno = ENOTSUP; return -1; }
-ssize_t fgetxattr(int, const char*, void*, size_t) { errno = ENOTSUP; return -1; }
-ssize_t flistxattr(int, char*, size_t) { errno = ENOTSUP; return -1; }
-int fsetxattr(int, const char*, const void*, size_t, int) { errno = ENOTSUP; return -1; }
-int fremovexattr(int, const char*) { errno = ENOTSUP; return -1; }
-
-}  // extern "C"
+ssize_t FileOps::Listxattr(const char*, char*, size_t) { return errno = ENOTSUP, -1; }
+ssize_t FileOps::Flistxattr(int, char*, size_t) { return errno = ENOTSUP, -1; }
+ssize_t FileOps::Getxattr(const char*, const char*, void*, size_t) { return errno = ENOTSUP, -1; }
+ssize_t FileOps::Fgetxattr(int, const char*, void*, size_t) { return errno = ENOTSUP, -1; }
+int FileOps::Fsetxattr(int, const char*, const void*, size_t, int) { return errno = ENOTSUP, -1; }
+int FileOps::Fremovexattr(int, const char*) { return errno = ENOTSUP, -1; }

@@ -44,11 +44,16 @@ ui/win32/cwnd_win32.cpp|#include <QWidget>|ui/win32/cwnd_win32.cpp: includes a Q
 machine/probes.cpp|#include <QtCore/QString>|machine/probes.cpp: includes a header of Qt, which layer machine may not use
 machine/probes.cpp|#include <windows.h>|machine/probes.cpp: includes a Win32 header outside a win32/ folder
 ui/qt/cwnd_qt.cpp|#include <commctrl.h>|ui/qt/cwnd_qt.cpp: includes a Win32 header outside a win32/ folder
-classlib/cfile.cpp|#include <unistd.h>|classlib/cfile.cpp: includes a POSIX or Linux header outside a posix/, linux/ or web/ folder
-classlib/win32/file_win32.cpp|#include <fcntl.h>|classlib/win32/file_win32.cpp: includes a POSIX or Linux header outside
-reader/record_output.cpp|#include <sys/stat.h>|reader/record_output.cpp: includes a POSIX or Linux header outside
-machine/system_snapshot.cpp|#include <linux/netlink.h>|machine/system_snapshot.cpp: includes a POSIX or Linux header outside
-archive/carchive.cpp|#include <iconv.h>|archive/carchive.cpp: includes a POSIX or Linux header outside
+classlib/cfile.cpp|#include <unistd.h>|classlib/cfile.cpp: includes a POSIX header outside a posix/, linux/ or web/ folder
+classlib/win32/file_win32.cpp|#include <unistd.h>|classlib/win32/file_win32.cpp: includes a POSIX header outside
+reader/record_output.cpp|#include <sys/stat.h>|reader/record_output.cpp: includes a POSIX header outside
+machine/system_snapshot.cpp|#include <linux/netlink.h>|machine/system_snapshot.cpp: includes a Linux header outside a linux/ folder
+archive/carchive.cpp|#include <iconv.h>|archive/carchive.cpp: includes a POSIX header outside
+classlib/posix/fileops_posix.cpp|#include <sys/xattr.h>|classlib/posix/fileops_posix.cpp: includes a Linux header outside a linux/ folder
+classlib/web/xattr_web.cpp|#include <linux/magic.h>|classlib/web/xattr_web.cpp: includes a Linux header outside a linux/ folder
+machine/probes.cpp|#include <fcntl.h>|machine/probes.cpp: includes a header of the POSIX and Windows C libraries outside
+classlib/posix/fileops_posix.cpp|#include <malloc.h>|classlib/posix/fileops_posix.cpp: includes a header of glibc and the Windows C run-time outside a linux/ or win32/ folder
+classlib/posix/file_system_posix.cpp|#include <sys/vfs.h>|classlib/posix/file_system_posix.cpp: includes a Linux header outside a linux/ folder
 intake/intake.cpp|#include <gmime/gmime.h>|intake/intake.cpp: includes a mail or archive library's header outside a linux/ folder
 intake/win32/containers_win32.cpp|#include <archive.h>|intake/win32/containers_win32.cpp: includes a mail or archive library's header outside
 machine/probes.cpp|#include <glib.h>|machine/probes.cpp: includes a mail or archive library's header outside
