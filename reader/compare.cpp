@@ -16,17 +16,6 @@ struct Side {
   CString text;
 };
 
-// The memory line's total, the part before " Total Physical Memory"; the available
-// amount after it changes from run to run. A line of another form counts whole.
-CString MemoryTotal(const CString& line) {
-  static const std::u16string_view kTotal = u" Total Physical Memory";
-  const std::size_t at = line.str().find(kTotal);
-  if (at == std::u16string::npos) return line;
-  CString total;
-  total.str() = line.str().substr(0, at);
-  return total;
-}
-
 Side Line(const MachineTag& tag, int index, bool memory) {
   if (!tag.m_bSystemInfo || tag.m_astrSystemInfo.GetSize() <= index) return {false, CString()};
   const CString& line = tag.m_astrSystemInfo[index];
@@ -63,6 +52,16 @@ Anchor AnchorOf(std::initializer_list<const ComparedItem*> parts) {
 void Quoted(std::ostream& out, const CString& text) { WriteQuoted(out, text); }
 
 }  // namespace
+
+CString MemoryTotal(const CString& line) {
+  // The available amount after the total changes from run to run.
+  static const std::u16string_view kTotal = u" Total Physical Memory";
+  const std::size_t at = line.str().find(kTotal);
+  if (at == std::u16string::npos) return line;
+  CString total;
+  total.str() = line.str().substr(0, at);
+  return total;
+}
 
 const char* StateText(State state) {
   switch (state) {

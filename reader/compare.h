@@ -41,6 +41,10 @@ struct Comparison {
 /// its copy among the lines. Name and company are no part of the machine.
 Comparison CompareRecords(const MachineTag& oldTag, const MachineTag& newTag);
 
+/// The memory line's total, the part before " Total Physical Memory"; a line of
+/// another form whole.
+CString MemoryTotal(const CString& line);
+
 /// "same machine", "same machine, 1 item changed (adapter address)",
 /// "same machine, 2 items changed (memory total, adapter address)", "different machine".
 std::string VerdictText(const Comparison& comparison);
