@@ -2,6 +2,7 @@
 // work of --json over the same requests once they are loaded.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -38,6 +39,8 @@ std::vector<RequestRow> MakeRows() {
     row.origin = "ZEMRequest-" + std::to_string(i) + ".qrx";
     row.tag = std::make_unique<MachineTag>();
     MachineTag& tag = *row.tag;
+    // Processors since the Pentium III carry no serial number.
+    tag.m_bCpuSerial = 0;
     tag.m_strName = Text("Customer %u", machine);
     tag.m_strCompany = Text("Company %u of Somewhere Ltd", machine % 977);
     tag.m_strProcessor = Text("Original OEM Processor, Family %u, Model %u", machine % 50, machine % 7);
@@ -69,10 +72,11 @@ void GroupRequests(benchmark::State& state) {
   int groups = 0;
   for (auto _ : state) {
     GroupRows(rows);
-    groups = rows.back().group;
+    groups = 0;
+    for (const RequestRow& row : rows) groups = std::max(groups, row.group);
     benchmark::DoNotOptimize(groups);
   }
-  state.counters["last_group"] = groups;
+  state.counters["groups"] = groups;
 }
 
 void RecordsJson(benchmark::State& state) {
