@@ -63,9 +63,11 @@ const Pairing kPairings[] = {
     {bench_names::kStoreShort, bench_names::kMemcpyShort, "CArchive store, record of 10,000 short strings", 0},
     {bench_names::kLoadShort, bench_names::kMemcpyShort, "CArchive load, record of 10,000 short strings", 0},
     {bench_names::kCrypt, bench_names::kAddConstant, "ArchiveCryptic::Crypt over 1 MiB", 2.0},
+    {bench_names::kGroupRequests, bench_names::kRecordsJson, "100,000 requests grouped by machine", 1.5},
 };
 
 constexpr double kCollectGoalSeconds = 2e-3;
+constexpr double kGroupGoalSeconds = 1.0;
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
@@ -94,6 +96,11 @@ int main(int argc, char** argv) {
   if (collect >= 0) {
     std::printf("== %-48s %8.3f ms; goal under %.0f ms: %s\n", "MachineTag::Collect on this machine", collect * 1e3,
                 kCollectGoalSeconds * 1e3, Verdict(collect < kCollectGoalSeconds));
+  }
+  const double group = reporter.Median(bench_names::kGroupRequests);
+  if (group >= 0) {
+    std::printf("== %-48s %8.3f s; goal under %.0f s: %s\n", "100,000 requests grouped by machine", group,
+                kGroupGoalSeconds, Verdict(group < kGroupGoalSeconds));
   }
   return 0;
 }

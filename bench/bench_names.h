@@ -12,4 +12,6 @@ inline constexpr const char* kLoadShort = "CArchive_load/short_strings";
 inline constexpr const char* kAddConstant = "add_constant/1MiB";
 inline constexpr const char* kCrypt = "ArchiveCryptic_Crypt/1MiB";
 inline constexpr const char* kCollect = "MachineTag_Collect";
+inline constexpr const char* kGroupRequests = "GroupRows/100000";
+inline constexpr const char* kRecordsJson = "WriteRecordJson/100000";
 }  // namespace bench_names

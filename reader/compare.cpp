@@ -1,6 +1,9 @@
 #include "reader/compare.h"
 
+#include <array>
 #include <initializer_list>
+#include <string_view>
+#include <utility>
 #include <ostream>
 
 #include "classlib/file_name.h"
@@ -13,49 +16,55 @@ using State = ComparedItem::State;
 // One side of an item: whether the record carries it, and its text.
 struct Side {
   bool present;
-  CString text;
+  std::u16string_view text;
 };
 
-// The memory line's total, the part before " Total Physical Memory"; the available
-// amount after it changes from run to run. A line of another form counts whole.
-CString MemoryTotal(const CString& line) {
+std::u16string_view TotalOf(std::u16string_view line) {
+  // The available amount after the total changes from run to run.
   static const std::u16string_view kTotal = u" Total Physical Memory";
-  const std::size_t at = line.str().find(kTotal);
-  if (at == std::u16string::npos) return line;
-  CString total;
-  total.str() = line.str().substr(0, at);
-  return total;
+  const std::size_t at = line.find(kTotal);
+  return at == std::u16string_view::npos ? line : line.substr(0, at);
 }
 
 Side Line(const MachineTag& tag, int index, bool memory) {
-  if (!tag.m_bSystemInfo || tag.m_astrSystemInfo.GetSize() <= index) return {false, CString()};
-  const CString& line = tag.m_astrSystemInfo[index];
-  return {true, memory ? MemoryTotal(line) : line};
+  if (!tag.m_bSystemInfo || tag.m_astrSystemInfo.GetSize() <= index) return {false, {}};
+  const std::u16string_view line = tag.m_astrSystemInfo[index].str();
+  return {true, memory ? TotalOf(line) : line};
 }
 
-ComparedItem Compare(const char* item, const Side& oldSide, const Side& newSide) {
-  State state;
-  if (!oldSide.present && !newSide.present) {
-    state = State::notInEither;
-  } else if (!oldSide.present) {
-    state = State::notInOld;
-  } else if (!newSide.present) {
-    state = State::notInNew;
-  } else {
-    state = oldSide.text == newSide.text ? State::same : State::changed;
-  }
-  return {item, state, oldSide.present ? oldSide.text : CString(), newSide.present ? newSide.text : CString()};
+State StateOf(const Side& oldSide, const Side& newSide) {
+  if (!oldSide.present && !newSide.present) return State::notInEither;
+  if (!oldSide.present) return State::notInOld;
+  if (!newSide.present) return State::notInNew;
+  return oldSide.text == newSide.text ? State::same : State::changed;
 }
+
+// The two sides of each item, in the order of Comparison::items.
+std::array<std::pair<Side, Side>, 6> SidesOf(const MachineTag& oldTag, const MachineTag& newTag) {
+  auto item = [](BOOL flag, const CString& text) { return Side{flag != 0, text.str()}; };
+  auto processor = [](const MachineTag& tag) { return Side{tag.m_bSystemInfo != 0, tag.m_strProcessor.str()}; };
+  return {{
+      {item(oldTag.m_bCpuSerial, oldTag.m_strCpuSerial), item(newTag.m_bCpuSerial, newTag.m_strCpuSerial)},
+      {processor(oldTag), processor(newTag)},
+      {Line(oldTag, 1, false), Line(newTag, 1, false)},
+      {Line(oldTag, 0, true), Line(newTag, 0, true)},
+      {item(oldTag.m_bMacAddress, oldTag.m_strMacAddress), item(newTag.m_bMacAddress, newTag.m_strMacAddress)},
+      {item(oldTag.m_bVolumeSerial, oldTag.m_strVolumeSerial), item(newTag.m_bVolumeSerial, newTag.m_strVolumeSerial)},
+  }};
+}
+
+constexpr const char* kItemNames[] = {"processor serial number", "processor description", "operating-system line",
+                                      "memory total", "adapter address", "volume serial number"};
 
 // An anchor of one or more items: agrees when each of its items present in both agrees
 // and one is; differs when one of them changed; else it does not compare.
 enum class Anchor { agrees, differs, absent };
 
-Anchor AnchorOf(std::initializer_list<const ComparedItem*> parts) {
+Anchor AnchorOf(std::initializer_list<State> parts) {
   bool compared = false;
-  for (const ComparedItem* part : parts) {
-    if (part->state == State::changed) return Anchor::differs;
-    if (part->state == State::same) compared = true;
+  for (const State part : parts) {
+    if (part == State::changed) return Anchor::differs;
+    if (part == State::same) compared = true;
   }
   return compared ? Anchor::agrees : Anchor::absent;
 }
@@ -63,6 +72,40 @@ Anchor AnchorOf(std::initializer_list<const ComparedItem*> parts) {
 void Quoted(std::ostream& out, const CString& text) { WriteQuoted(out, text); }
 
 }  // namespace
+
+CString MemoryTotal(const CString& line) {
+  CString total;
+  total.str() = TotalOf(line.str());
+  return total;
+}
+
+MachineStates CompareStates(const MachineTag& oldTag, const MachineTag& newTag) {
+  MachineStates result;
+  const auto sides = SidesOf(oldTag, newTag);
+  bool anyChanged = false;
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    result.states[i] = StateOf(sides[i].first, sides[i].second);
+    anyChanged = anyChanged || result.states[i] == State::changed;
+  }
+  const auto& states = result.states;
+  const Anchor anchors[] = {AnchorOf({states[0], states[1]}), AnchorOf({states[4]}), AnchorOf({states[5]})};
+  int agree = 0;
+  int differ = 0;
+  for (Anchor anchor : anchors) {
+    agree += anchor == Anchor::agrees;
+    differ += anchor == Anchor::differs;
+  }
+  if (agree > 0 && !anyChanged) {
+    result.verdict = Comparison::Verdict::same;
+  } else if (agree > 0 && differ <= 1) {
+    result.verdict = Comparison::Verdict::changed;
+  } else {
+    result.verdict = Comparison::Verdict::different;
+  }
+  return result;
+}
+
+const char* ComparedItemName(std::size_t index) { return kItemNames[index]; }
 
 const char* StateText(State state) {
   switch (state) {
@@ -76,38 +119,20 @@ const char* StateText(State state) {
 }
 
 Comparison CompareRecords(const MachineTag& oldTag, const MachineTag& newTag) {
-  auto item = [](BOOL flag, const CString& text) { return Side{flag != 0, text}; };
-  auto processor = [](const MachineTag& tag) { return Side{tag.m_bSystemInfo != 0, tag.m_strProcessor}; };
+  const MachineStates states = CompareStates(oldTag, newTag);
+  const auto sides = SidesOf(oldTag, newTag);
   Comparison result;
-  result.items = {
-      Compare("processor serial number", item(oldTag.m_bCpuSerial, oldTag.m_strCpuSerial),
-              item(newTag.m_bCpuSerial, newTag.m_strCpuSerial)),
-      Compare("processor description", processor(oldTag), processor(newTag)),
-      Compare("operating-system line", Line(oldTag, 1, false), Line(newTag, 1, false)),
-      Compare("memory total", Line(oldTag, 0, true), Line(newTag, 0, true)),
-      Compare("adapter address", item(oldTag.m_bMacAddress, oldTag.m_strMacAddress),
-              item(newTag.m_bMacAddress, newTag.m_strMacAddress)),
-      Compare("volume serial number", item(oldTag.m_bVolumeSerial, oldTag.m_strVolumeSerial),
-              item(newTag.m_bVolumeSerial, newTag.m_strVolumeSerial)),
-  };
-  const auto& items = result.items;
-  for (const ComparedItem& compared : items) {
-    if (compared.state == State::changed) result.changed.emplace_back(compared.item);
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    const auto& [oldSide, newSide] = sides[i];
+    auto text = [](const Side& side) {
+      CString copy;
+      if (side.present) copy.str() = side.text;
+      return copy;
+    };
+    result.items.push_back({kItemNames[i], states.states[i], text(oldSide), text(newSide)});
+    if (states.states[i] == State::changed) result.changed.emplace_back(kItemNames[i]);
   }
-  const Anchor anchors[] = {AnchorOf({&items[0], &items[1]}), AnchorOf({&items[4]}), AnchorOf({&items[5]})};
-  int agree = 0;
-  int differ = 0;
-  for (Anchor anchor : anchors) {
-    agree += anchor == Anchor::agrees;
-    differ += anchor == Anchor::differs;
-  }
-  if (agree > 0 && result.changed.empty()) {
-    result.verdict = Comparison::Verdict::same;
-  } else if (agree > 0 && differ <= 1) {
-    result.verdict = Comparison::Verdict::changed;
-  } else {
-    result.verdict = Comparison::Verdict::different;
-  }
+  result.verdict = states.verdict;
   return result;
 }
 

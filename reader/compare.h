@@ -2,6 +2,8 @@
 
 // Whether two requests come from the same machine, item by item.
 
+#include <array>
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -40,6 +42,21 @@ struct Comparison {
 /// memory line counts only by its total; the processor line is the description, not
 /// its copy among the lines. Name and company are no part of the machine.
 Comparison CompareRecords(const MachineTag& oldTag, const MachineTag& newTag);
+
+/// The states of CompareRecords' items, in the order of its items, and its verdict,
+/// without the texts: for comparing many pairs.
+struct MachineStates {
+  std::array<ComparedItem::State, 6> states{};
+  Comparison::Verdict verdict = Comparison::Verdict::different;
+};
+MachineStates CompareStates(const MachineTag& oldTag, const MachineTag& newTag);
+
+/// The name of CompareRecords' item at index ("processor serial number", ...).
+const char* ComparedItemName(std::size_t index);
+
+/// The memory line's total, the part before " Total Physical Memory"; a line of
+/// another form whole.
+CString MemoryTotal(const CString& line);
 
 /// "same machine", "same machine, 1 item changed (adapter address)",
 /// "same machine, 2 items changed (memory total, adapter address)", "different machine".

@@ -30,6 +30,7 @@ bool IsBidiControl(char16_t u) { return (u >= 0x202A && u <= 0x202E) || (u >= 0x
 bool EscapedIn(JsonEscape mode, char16_t u) {
   const bool control = u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F) || IsBidiControl(u);
   if (mode == JsonEscape::terminal) return control;
+  // A string or a cell stays one line: a separator would end it for some viewers.
   return control || u == 0x2028 || u == 0x2029;
 }
 
@@ -51,7 +52,7 @@ void AppendJsonEscaped(std::string& out, std::u16string_view units, JsonEscape m
         continue;
       }
     }
-    if (mode == JsonEscape::terminal && u == u'\\' && !backslashSeparates) {
+    if (mode != JsonEscape::string && u == u'\\' && !backslashSeparates) {
       // So that a name holding "\udcff" never reads like one holding the byte FF.
       out += "\\\\";
       continue;

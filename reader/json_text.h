@@ -18,6 +18,10 @@ enum class JsonEscape {
   /// (POSIX), a backslash as \\, so that no name reads like an escape; quotes, the
   /// separators and Windows' folder separator stay as they are.
   terminal,
+  /// A cell of a table or a spreadsheet, written without quotes: the controls of the
+  /// string form, the separators and, where a file name may hold one (POSIX), a
+  /// backslash escaped as the terminal form escapes them; quotes stay as they are.
+  cell,
 };
 
 /// Appends units to out as UTF-8 escaped as mode says. Valid surrogate pairs become

@@ -100,6 +100,13 @@ void WriteQuoted(std::ostream& out, const CString& value) {
 void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string* file,
                      const std::vector<MissingItem>* missing, const AdapterChoice* adapter,
                      const std::vector<DoubtfulItem>* doubtful) {
+  WriteRecordJsonMembers(out, tag, file, missing, adapter, doubtful);
+  out << '}';
+}
+
+void WriteRecordJsonMembers(std::ostream& out, const MachineTag& tag, const std::string* file,
+                            const std::vector<MissingItem>* missing, const AdapterChoice* adapter,
+                            const std::vector<DoubtfulItem>* doubtful) {
   // Compact: no space after ':' or ','; keys in this order.
   auto quote = [&](const CString& text) { WriteQuoted(out, text); };
   out << "{\"file\":";
@@ -150,7 +157,6 @@ void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string
     }
     out << ']';
   }
-  out << '}';
 }
 
 std::string RecordJson(const MachineTag& tag, const std::string* file) {

@@ -31,6 +31,11 @@ void WriteRecordJson(std::ostream& out, const MachineTag& tag, const std::string
                      const std::vector<MissingItem>* missing = nullptr,
                      const AdapterChoice* adapter = nullptr,
                      const std::vector<DoubtfulItem>* doubtful = nullptr);
+/// WriteRecordJson without the closing brace, for an object that adds members.
+void WriteRecordJsonMembers(std::ostream& out, const MachineTag& tag, const std::string* file,
+                            const std::vector<MissingItem>* missing = nullptr,
+                            const AdapterChoice* adapter = nullptr,
+                            const std::vector<DoubtfulItem>* doubtful = nullptr);
 std::string RecordJson(const MachineTag& tag, const std::string* file);
 
 /// {"file": file, "error": reason} on one line; with a cause (RequestFailure's

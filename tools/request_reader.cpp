@@ -24,6 +24,7 @@
 #include "reader/record_checks.h"
 #include "reader/record_output.h"
 #include "reader/request_file.h"
+#include "reader/request_rows.h"
 #include "request/request_command.h"
 #include "talvenor_version.h"
 #include "tools/command_line.h"
@@ -118,6 +119,94 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
   return status == 0 && anyDoubtful ? 3 : status;
 }
 
+// The desk's outputs: every file read first, the requests grouped by machine, then
+// written as rows.
+enum class DeskOutput { table, csv, json };
+
+struct DeskOptions {
+  DeskOutput output;
+  std::optional<Column> sort;
+  CString filter;
+};
+
+int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, const DeskOptions& options,
+             std::ostream& out, std::ostream& err) {
+  int status = 0;
+  bool anyDoubtful = false;
+  std::vector<RequestRow> rows;
+  // For JSON, each file's place in the output: a row, or the error object that stands for it.
+  struct Failed {
+    std::size_t before;  // the number of rows read before it
+    std::string path, reason, cause;
+  };
+  std::vector<Failed> failed;
+  for (const std::string& path : files) {
+    const std::string name = RequestName(path);
+    std::string reason;
+    std::string cause;
+    bool ok = false;
+    try {
+      auto tag = std::make_unique<MachineTag>();
+      const RequestResult step = ReadBoundedRequest(path, cipher, *tag);
+      ok = step.ok();
+      if (ok) {
+        RequestRow row;
+        row.origin = path;
+        row.tag = std::move(tag);
+        row.doubtful = CheckRecord(*row.tag);
+        anyDoubtful = anyDoubtful || !row.doubtful.empty();
+        rows.push_back(std::move(row));
+      } else {
+        reason = step.failure().reason;
+        cause = step.failure().archiveCause;
+      }
+    } catch (const CException& e) {
+      ok = false;
+      reason = name + ": " + ExceptionText(e);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+      reason = name + ": out of memory";
+    } catch (const std::exception& e) {
+      ok = false;
+      reason = name + ": " + e.what();
+    }
+    LiftHeapLimit();
+    if (!ok && HeapLimitRefused() && cause.empty()) reason = MemoryBoundReason(name);
+    if (ok) continue;
+    status = 1;
+    SayError(err, reason);
+    failed.push_back({rows.size(), path, reason, cause});
+  }
+  GroupRows(rows);
+  errno = 0;
+  if (options.output == DeskOutput::json) {
+    std::size_t nextFailed = 0;
+    for (std::size_t i = 0; i <= rows.size(); ++i) {
+      for (; nextFailed < failed.size() && failed[nextFailed].before == i; ++nextFailed) {
+        const Failed& f = failed[nextFailed];
+        out << ErrorJson(f.path, f.reason, f.cause) << '\n';
+      }
+      if (i == rows.size()) break;
+      WriteRowJson(out, rows[i]);
+      out << '\n';
+    }
+  } else {
+    FilterRows(rows, options.filter);
+    SortRows(rows, options.sort.value_or(Column::group));
+    if (options.output == DeskOutput::table) {
+      WriteRowsTable(out, rows);
+    } else {
+      WriteRowsCsv(out, rows);
+    }
+  }
+  out.flush();
+  if (!out) {
+    SayError(err, WriteErrorReason());
+    return 1;
+  }
+  return status == 0 && anyDoubtful ? 3 : status;
+}
+
 int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
   std::string reason;
   try {
@@ -171,19 +260,58 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
                                        "(status 0 same, 4 changed, 5 different)")
                             ->expected(2)
                             ->type_name("OLD NEW");
+  bool table = false;
+  bool csv = false;
+  bool group = false;
+  std::string sortKey;
+  std::string filter;
+  auto* tableOption = app.add_flag("--table", table,
+                                   "Print one row per request, grouped by the machine it comes from, aligned for a "
+                                   "terminal");
+  auto* csvOption = app.add_flag("--csv", csv, "Write the rows of --table as CSV for a spreadsheet");
+  auto* groupOption = app.add_flag("--group", group,
+                                   "With --json: read every file first, and add each request's group of the same "
+                                   "machine and the items changed within it");
+  auto* sortOption = app.add_option("--sort", sortKey,
+                                    "Order the rows of --table or --csv by KEY (group, changed, origin, name, company, "
+                                    "cpu_serial, adapter, volume_serial, os, memory, doubtful, notes); default group")
+                         ->type_name("KEY");
+  auto* filterOption = app.add_option("--filter", filter,
+                                      "Keep the rows of --table or --csv with a cell holding TEXT, ignoring case")
+                           ->type_name("TEXT");
+  tableOption->excludes(csvOption)->excludes(jsonOption)->excludes(checkOption)->excludes(machineOption);
+  csvOption->excludes(jsonOption)->excludes(checkOption)->excludes(machineOption);
+  groupOption->needs(jsonOption);
   machineOption->excludes(keyOption)->excludes(filesOption)->excludes(checkOption);
   checkOption->excludes(jsonOption);
   compareOption->excludes(machineOption)->excludes(filesOption)->excludes(checkOption);
+  compareOption->excludes(tableOption)->excludes(csvOption)->excludes(groupOption);
   app.set_version_flag("--version", std::string(kProgram) + " " + talvenor::kVersionText);
 
   const CommandLine commandLine{
-      kProgram, {"--key", "--compare"}, {"--key", "--compare"},
-      {"--key", "--json", "--check", "--machine", "--compare", "--version", "--help", "-h"}};
+      kProgram, {"--key", "--compare", "--sort", "--filter"}, {"--key", "--compare", "--sort"},
+      {"--key", "--json", "--check", "--machine", "--compare", "--table", "--csv", "--group", "--sort", "--filter",
+       "--version", "--help", "-h"}};
   if (const int status = commandLine.Parse(app, argc, argv, out, err); status >= 0) return status;
   if (!machine && files.empty() && compare.empty()) {
     commandLine.Say(err, std::string("a request FILE, --compare or --machine is required (see ") + kProgram +
                              " --help)");
     return 2;
+  }
+
+  std::optional<Column> sort;
+  if (*sortOption || *filterOption) {
+    if (!table && !csv) {
+      commandLine.Say(err, std::string(*sortOption ? "--sort" : "--filter") + " needs --table or --csv");
+      return 2;
+    }
+  }
+  if (*sortOption) {
+    sort = ColumnByKey(sortKey);
+    if (!sort) {
+      commandLine.Say(err, "--sort: no column is called " + sortKey + " (see " + kProgram + " --help)");
+      return 2;
+    }
   }
 
   if (machine) return DescribeMachine(json, out, err);
@@ -202,6 +330,11 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
       return loaded;
     };
     return RunCompare(read, compare[0], compare[1], json, out, err);
+  }
+  if (table || csv || group) {
+    const DeskOptions options{table ? DeskOutput::table : csv ? DeskOutput::csv : DeskOutput::json, sort,
+                              DecodeFileName(filter)};
+    return ReadDesk(cipher, files, options, out, err);
   }
   return ReadFiles(cipher, files, check ? Output::none : json ? Output::json : Output::listing, out, err);
 }

@@ -1,0 +1,89 @@
+#pragma once
+
+// The requests of one reading as rows of a table: each request's cells, its group of
+// requests from the same machine, and the rows sorted and filtered. The table, the CSV
+// and the grouped JSON are writers over these rows.
+
+#include <array>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classlib/cstring.h"
+#include "machine/machine_tag.h"
+#include "reader/record_checks.h"
+
+/// The columns, in the order the table and the CSV show them.
+enum class Column { group, changed, origin, name, company, cpuSerial, adapter, volumeSerial, os, memory, doubtful, notes };
+
+/// A column's key: its heading and the KEY of --sort.
+struct ColumnInfo {
+  Column column;
+  const char* key;
+};
+
+inline constexpr std::array<ColumnInfo, 12> kColumns{{
+    {Column::group, "group"},
+    {Column::changed, "changed"},
+    {Column::origin, "origin"},
+    {Column::name, "name"},
+    {Column::company, "company"},
+    {Column::cpuSerial, "cpu_serial"},
+    {Column::adapter, "adapter"},
+    {Column::volumeSerial, "volume_serial"},
+    {Column::os, "os"},
+    {Column::memory, "memory"},
+    {Column::doubtful, "doubtful"},
+    {Column::notes, "notes"},
+}};
+
+/// The column of a key, or none for a key no column has.
+std::optional<Column> ColumnByKey(std::string_view key);
+
+/// One request read.
+struct RequestRow {
+  /// Where the request came from: the path as given.
+  std::string origin;
+  std::unique_ptr<MachineTag> tag;
+  std::vector<DoubtfulItem> doubtful;
+  /// Remarks on the record that are no doubt; none yet.
+  std::vector<std::string> notes;
+  /// The number of its machine's group, from 1 in the order groups first appear.
+  int group = 0;
+  /// The items that changed between the requests of its group, in the compare's order.
+  std::vector<std::string> groupChanged;
+};
+
+/// The text of one cell, unescaped: an item the record does not carry (flag 0) is
+/// empty; the memory cell is the memory line's total; lists are joined by ", ".
+CString CellText(const RequestRow& row, Column column);
+
+/// Sets each row's group and groupChanged (GroupByMachine over the rows' records).
+void GroupRows(std::vector<RequestRow>& rows);
+
+/// Keeps the rows of which some cell holds text, ignoring case (simple case folding
+/// of Latin, Greek and Cyrillic letters), in their order; an empty text keeps all.
+void FilterRows(std::vector<RequestRow>& rows, const CString& text);
+
+/// Orders the rows by column, stably: group and memory by their numbers, the others by
+/// their texts' code points.
+void SortRows(std::vector<RequestRow>& rows, Column column);
+
+/// The rows as a table for a terminal: a heading of the keys, then a line per row;
+/// each column as wide as its widest cell in terminal cells (wide characters count
+/// two, combining marks none), cells escaped as JsonEscape::cell and two spaces apart.
+void WriteRowsTable(std::ostream& out, const std::vector<RequestRow>& rows);
+
+/// The rows as CSV (RFC 4180): a heading of the keys, then a record per row, CR LF
+/// after each, in UTF-8; a cell holding a comma or a quote is quoted with its quotes
+/// doubled. Cells are escaped as JsonEscape::cell, so that no control character
+/// reaches the file, and one beginning with =, +, -, @, a tab or a carriage return
+/// gets a leading ' so that no spreadsheet takes it for a formula.
+void WriteRowsCsv(std::ostream& out, const std::vector<RequestRow>& rows);
+
+/// One row as WriteRecordJson writes its record with its doubtful items, followed by
+/// "origin" (the origin cell), "group", "group_changed" and "notes".
+void WriteRowJson(std::ostream& out, const RequestRow& row);
