@@ -11,6 +11,7 @@ set(TALVENOR_LAYERS
   "ui: classlib Qt"
   "app: ui machine archive classlib Qt"
   "tools: machine archive classlib"
+  "history: machine archive classlib"
 )
 
 # The row of a layer folder as a list ("Qt" included), in ${out}; empty for a folder
