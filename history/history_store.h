@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "classlib/types.h"
-#include "history/history.h"
+#include "history/history_types.h"
 
 /// A parameter or a cell: NULL, a 64-bit integer, a UTF-8 text or bytes.
 using SqlValue = std::variant<std::monostate, std::int64_t, std::string, std::vector<BYTE>>;

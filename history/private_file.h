@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "history/history.h"
+#include "history/history_types.h"
 
 /// Makes sure a history file may be opened at path: an existing regular file is
 /// taken as it is; a symbolic link (whatever it points to) and anything else that is

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "history/history.h"
 #include "history/history_store.h"
 #include "history/stored_form.h"
 
