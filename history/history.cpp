@@ -31,15 +31,21 @@ Anchors AnchorsOf(const MachineTag& tag) {
 // The requests sharing an anchor with $1..$4 and below the id $5, each found through
 // its index. A processor description alone counts only where one of the two records
 // has no serial: otherwise the serials decide the processor, and a model shared by
-// many machines would make every one of them a candidate.
-constexpr const char* kSharingAnchor =
+// many machines would make every one of them a candidate. Two statements, so that no
+// branch is an index search filtered row by row by a parameter.
+constexpr const char* kSharingAnchorWithSerial =
     "SELECT id, first_read, bytes, record FROM talvenor_request WHERE id IN ("
     " SELECT id FROM talvenor_request WHERE cpu_serial = $1"
     " UNION SELECT id FROM talvenor_request WHERE processor = $2 AND cpu_serial IS NULL"
-    " UNION SELECT id FROM talvenor_request WHERE processor = $2 AND $1 IS NULL"
     " UNION SELECT id FROM talvenor_request WHERE mac_address = $3"
     " UNION SELECT id FROM talvenor_request WHERE volume_serial = $4)"
     " AND id < $5 ORDER BY id";
+constexpr const char* kSharingAnchorWithoutSerial =
+    "SELECT id, first_read, bytes, record FROM talvenor_request WHERE id IN ("
+    " SELECT id FROM talvenor_request WHERE processor = $2"
+    " UNION SELECT id FROM talvenor_request WHERE mac_address = $3"
+    " UNION SELECT id FROM talvenor_request WHERE volume_serial = $4)"
+    " AND id < $5 AND $1 IS NULL ORDER BY id";
 
 constexpr const char* kRequestColumns = "SELECT id, first_read, bytes, record FROM talvenor_request";
 
@@ -61,9 +67,11 @@ HistoryResult<std::vector<StoredRequest>> RequestsOf(const HistoryResult<std::ve
   return requests;
 }
 
-// An anchor parameter typed for the server: a NULL compared with bytes must say so.
-std::string TypedAnchors(HistoryStore::Dialect dialect) {
-  std::string sql = kSharingAnchor;
+// The statement for a record's anchors; PostgreSQL is told that a NULL compared with
+// bytes is bytes.
+std::string SharingAnchor(HistoryStore::Dialect dialect, const Anchors& anchors) {
+  std::string sql = std::holds_alternative<std::monostate>(anchors.cpuSerial) ? kSharingAnchorWithoutSerial
+                                                                              : kSharingAnchorWithSerial;
   if (dialect == HistoryStore::Dialect::postgres) {
     for (const char* p : {"$1", "$2", "$3", "$4"}) {
       const std::string typed = std::string(p) + "::bytea";
@@ -90,7 +98,7 @@ std::int64_t History::Now() const {
 
 HistoryResult<std::vector<StoredRequest>> History::Earlier(const MachineTag& tag, std::int64_t before) {
   const Anchors anchors = AnchorsOf(tag);
-  auto found = RequestsOf(m_store->Query(TypedAnchors(m_store->dialect()),
+  auto found = RequestsOf(m_store->Query(SharingAnchor(m_store->dialect(), anchors),
                                          {anchors.cpuSerial, anchors.processor, anchors.macAddress,
                                           anchors.volumeSerial, before}));
   if (!found || !m_options.rule) return found;
@@ -174,7 +182,7 @@ HistoryResult<std::vector<StoredRequest>> History::MachineRequests(std::int64_t 
     StoredRequest request = std::move(open.front());
     open.pop_front();
     const Anchors anchors = AnchorsOf(*request.tag);
-    auto sharing = RequestsOf(m_store->Query(TypedAnchors(m_store->dialect()),
+    auto sharing = RequestsOf(m_store->Query(SharingAnchor(m_store->dialect(), anchors),
                                              {anchors.cpuSerial, anchors.processor, anchors.macAddress,
                                               anchors.volumeSerial, std::int64_t{INT64_MAX}}));
     if (!sharing) return Fail(sharing.failure());

@@ -36,7 +36,10 @@ void ItemCells(const MachineTag& tag, std::vector<std::string>& cells) {
       case RecordItemKind::lines: {
         std::string joined;
         const CStringArray& lines = tag.*item.lines;
-        for (int i = 0; i < lines.GetSize(); ++i) joined += (i ? "\n" : "") + Readable(lines[i]);
+        for (int i = 0; i < lines.GetSize(); ++i) {
+          if (i) joined += '\n';
+          joined += Readable(lines[i]);
+        }
         cells.push_back(joined);
         break;
       }
