@@ -15,6 +15,7 @@ set(TALVENOR_LAYERS
   "app: ui request machine archive classlib Qt"
   "tools: reader request machine archive classlib"
   "page: tools reader request machine archive classlib"
+  "history: machine archive classlib"
 )
 
 # The row of a layer folder as a list ("Qt" included), in ${out}; empty for a folder
