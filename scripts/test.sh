@@ -10,6 +10,9 @@ export QT_QPA_PLATFORM=offscreen
 # The reader's page is tested in headless Chromium (page_browser); the browser comes
 # with the packages, so here a skip for want of it is a failure.
 export TALVENOR_REQUIRE_BROWSER=1
+# The history is tested on a PostgreSQL server the tests start; the server comes with
+# the packages too.
+export TALVENOR_REQUIRE_POSTGRES=1
 # Each build is one workflow of CMakePresets.json: configure, build and (but for the
 # page) test; the jobs of a build and of its tests come from these two variables.
 export CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc)
