@@ -23,6 +23,11 @@ long PeakKiB() {
 }
 
 TEST(IntakeMemory, ALargeMailboxIsReadInTheMemoryOfItsLargestMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer holds freed memory back (its quarantine) so that a use after free is
+  // seen: the resident peak then grows with everything read, by design.
+  GTEST_SKIP() << "the peak is measured in the build without AddressSanitizer";
+#endif
   // 160 messages, each with a request of 1 MiB in base64: about 220 MB of mailbox.
   constexpr int kMessages = 160;
   std::string request = kMagic;
