@@ -364,11 +364,16 @@ TEST_F(DeskCommandLine, GroupsTheFilesItReadsAndReportsTheOthers) {
   EXPECT_EQ(Run(args), 1);
   const std::vector<std::string> plain = Lines(m_out.str());
   ASSERT_EQ(plain.size(), 4u) << m_out.str();
+  // The paths as JSON writes them: a Windows path's backslashes doubled.
+  const auto json = [](std::string path) {
+    for (std::size_t at = 0; (at = path.find('\\', at)) != std::string::npos; at += 2) path.insert(at, 1, '\\');
+    return path;
+  };
   const std::string added[] = {
-      ",\"origin\":\"" + first + "\",\"group\":1,\"group_changed\":[\"adapter address\"],\"notes\":[]}",
-      ",\"origin\":\"" + other + "\",\"group\":2,\"group_changed\":[],\"notes\":[]}",
+      ",\"origin\":\"" + json(first) + "\",\"group\":1,\"group_changed\":[\"adapter address\"],\"notes\":[]}",
+      ",\"origin\":\"" + json(other) + "\",\"group\":2,\"group_changed\":[],\"notes\":[]}",
       "",
-      ",\"origin\":\"" + again + "\",\"group\":1,\"group_changed\":[\"adapter address\"],\"notes\":[]}",
+      ",\"origin\":\"" + json(again) + "\",\"group\":1,\"group_changed\":[\"adapter address\"],\"notes\":[]}",
   };
   for (std::size_t i = 0; i < 4; ++i) {
     if (added[i].empty()) {
