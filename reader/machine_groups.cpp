@@ -47,7 +47,9 @@ struct Value {
 struct ValueHash {
   std::size_t operator()(const Value& value) const {
     const std::hash<std::u16string_view> hash;
-    return hash(value.text) * 0x9E3779B97F4A7C15ull + hash(value.more);
+    // The golden ratio's odd multiplier, in the width of std::size_t.
+    constexpr std::size_t kMix = static_cast<std::size_t>(0x9E3779B97F4A7C15ull);
+    return hash(value.text) * kMix + hash(value.more);
   }
 };
 
