@@ -313,7 +313,7 @@ class DeskCommandLine : public ::testing::Test {
     tag.Serialize(ar);
     ar.Close();
     ArchiveCryptic cipher(RequestKey::Load().value());
-    const std::vector<BYTE> bytes = Encipher({memory.Data(), memory.GetLength()}, cipher);
+    const std::vector<BYTE> bytes = Encipher({memory.Data(), memory.DataSize()}, cipher);
     return m_dir.Write(name, std::string(bytes.begin(), bytes.end())).string();
   }
   int Run(std::vector<std::string> args) {
