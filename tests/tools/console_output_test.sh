@@ -12,6 +12,13 @@ bin=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export WINEDEBUG=-all LC_ALL=C.UTF-8
+# Every program of the run on the run's one display (cmake/wine-prefix.sh): the first
+# program started in the prefix starts its desktop, which every later window needs.
+display_file="$(dirname "$WINEPREFIX")/display"
+if [ -s "$display_file" ]; then
+  DISPLAY=$(cat "$display_file")
+  export DISPLAY
+fi
 fail=0
 say() { echo "FAIL: $*" >&2; fail=1; }
 

@@ -11,6 +11,13 @@ reader=$1 forge=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export WINEDEBUG=-all
+# Every program of the run on the run's one display (cmake/wine-prefix.sh): the first
+# program started in the prefix starts its desktop, which every later window needs.
+display_file="$(dirname "$WINEPREFIX")/display"
+if [ -s "$display_file" ]; then
+  DISPLAY=$(cat "$display_file")
+  export DISPLAY
+fi
 
 # Plaintext up to the system description lines, then a count of 15 MiB elements and
 # as many empty 8-bit strings.
