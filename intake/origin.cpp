@@ -37,7 +37,7 @@ std::string IntakeOrigin::Path() const {
         if (step.number != 0) name = "message " + std::to_string(step.number);
         break;
       case OriginKind::part:
-        name = step.name.empty() ? "part " + step.section : step.name;
+        name = step.name.empty() ? "section " + step.section : step.name;
         break;
       case OriginKind::member:
         name = step.name;

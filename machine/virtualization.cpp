@@ -11,7 +11,7 @@ constexpr DWORD kPrivilegeLeaf = 0x40000003;
 constexpr DWORD kCreatePartitions = 1u << 0;  // leaf 0x40000003 EBX: only the root partition has it
 
 // Hypervisors' CPUID signatures (leaf 0x40000000, EBX ECX EDX), as each documents
-// its own: KVM's API documentation, Hyper-V's Top-Level Functional Specification,
+// its own: KVM's API documentation, Hyper-V's hypervisor interface documentation,
 // VMware's, Xen's and VirtualBox's guest interfaces, QEMU's TCG and bhyve's sources,
 // Parallels' (its letters pairwise swapped).
 struct Signature {

@@ -110,10 +110,10 @@ TEST(IsoTime, WritesAndReadsMicrosecondsUtc) {
   }
 }
 
-TEST(SecretScrubber, FindsThePasswordInEveryFormOfTheSpec) {
+TEST(SecretScrubber, FindsThePasswordInEveryFormOfTheConnectionString) {
   struct Case {
     const char* spec;
-    const char* shown;  // a message quoting the spec, as the scrubber leaves it
+    const char* shown;  // a message quoting the connection string, as the scrubber leaves it
   };
   const Case cases[] = {
       {"postgresql://ann:Pw%21x@db.example/history", "postgresql://ann:********@db.example/history"},

@@ -89,7 +89,7 @@ TEST(IntakeBounds, AHugePartHeaderRefusesThatPartOnly) {
                            std::string(kRequest2Base64) + "--p--\n";
   const Taken taken = TakeBytes(mail, "parts.eml", limits);
   ASSERT_TRUE(taken.ok);
-  EXPECT_EQ(Describe(taken), (Lines{"refused part 1: the header is larger than 4096 bytes", "request second.qrx"}));
+  EXPECT_EQ(Describe(taken), (Lines{"refused section 1: the header is larger than 4096 bytes", "request second.qrx"}));
 }
 
 TEST(IntakeBounds, AMessageWithoutItsClosingBoundaryIsRefusedAndTheNextRead) {

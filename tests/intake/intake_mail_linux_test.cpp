@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\n" +
                        std::string(kRequest1Base64) +
                        "--b1--\n",
-                   {"skipped part 1.2", "skipped invoice.pdf", "request scan.dat"},
+                   {"skipped section 1.2", "skipped invoice.pdf", "request scan.dat"},
                    {std::string("\x89PNG\r\n\x1a\n", 8), "%PDF-1.4\n", kRequest1}},
         // A mailer that sends the request as the whole body, no multipart.
         LayoutCase{"a single-part message whose body is the request",
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Content-Transfer-Encoding: base64\n"
                    "\n" +
                        std::string(kRequest2Base64),
-                   {"request part 1"},
+                   {"request section 1"},
                    {kRequest2}},
         // A text attachment with a name is a candidate too; a text body is not.
         LayoutCase{"a named text attachment beside a text body",

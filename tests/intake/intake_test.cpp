@@ -55,7 +55,7 @@ TEST(IntakeOrigin, NamesTheItemInsideItsInput) {
   named.section = "2";
 
   const IntakeOrigin nested{{member, message, forwarded, part}};
-  EXPECT_EQ(nested.Path(), "mails/march.mbox > message 3 > part 2.1");
+  EXPECT_EQ(nested.Path(), "mails/march.mbox > message 3 > section 2.1");
   EXPECT_EQ(nested.Message(), &nested.chain[2]);
   const IntakeOrigin attached{{message, named}};
   EXPECT_EQ(attached.Path(), "message 3 > ZEMRequest.qrx");
