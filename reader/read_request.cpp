@@ -87,11 +87,19 @@ RequestResult ReadRequest(std::span<const BYTE> bytes, const std::string& name, 
     if (RequestResult loaded = LoadRequest(bytes, cipher, record.tag, name); !loaded) return loaded;
     record.doubtful = CheckRecord(record.tag);
     return {};
+  } catch (...) {
+    return Fail(RaisedFailure(name));
+  }
+}
+
+RequestFailure RaisedFailure(const std::string& name) {
+  try {
+    throw;
   } catch (const CException& e) {
-    return Fail(RequestFailure{name + ": " + ExceptionText(e)});
+    return RequestFailure{name + ": " + ExceptionText(e)};
   } catch (const std::bad_alloc&) {
-    return Fail(RequestFailure{name + ": out of memory"});
+    return RequestFailure{name + ": out of memory"};
   } catch (const std::exception& e) {
-    return Fail(RequestFailure{name + ": " + e.what()});
+    return RequestFailure{name + ": " + e.what()};
   }
 }

@@ -1,5 +1,7 @@
 #include "tools/compare.h"
 
+#include "reader/read_request.h"
+
 #include <cerrno>
 #include <ostream>
 
@@ -19,12 +21,8 @@ RequestResult ReadRecord(const RecordReader& read, const std::string& path, Mach
   const std::string name = RequestName(path);
   try {
     return read(path, tag);
-  } catch (const CException& e) {
-    return Fail(RequestFailure{name + ": " + ExceptionText(e)});
-  } catch (const std::bad_alloc&) {
-    return Fail(RequestFailure{name + ": out of memory"});
-  } catch (const std::exception& e) {
-    return Fail(RequestFailure{name + ": " + e.what()});
+  } catch (...) {
+    return Fail(RaisedFailure(name));
   }
 }
 
