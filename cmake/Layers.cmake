@@ -9,12 +9,12 @@ set(TALVENOR_LAYERS
   "archive: classlib"
   "intake: classlib"
   "machine: archive classlib"
-  "reader: machine archive classlib"
+  "reader: machine archive intake classlib"
   "request: machine archive classlib"
   "ui: classlib Qt"
   "app: ui request machine archive classlib Qt"
-  "tools: reader request machine archive classlib"
-  "page: tools reader request machine archive classlib"
+  "tools: reader request machine archive intake classlib"
+  "page: tools reader request machine archive intake classlib"
   "history: machine archive classlib"
 )
 

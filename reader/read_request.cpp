@@ -70,9 +70,14 @@ RequestResult ReadBoundedRequest(const std::string& path, ArchiveCryptic& cipher
   LimitHeapGrowth(std::numeric_limits<std::size_t>::max());
   CMemFile file(1024);
   if (RequestResult read = ReadRequestFile(path, file); !read) return read;
-  LimitHeapGrowth(HeapAllowance(file.GetLength()));
+  return LoadBoundedRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, name);
+}
+
+RequestResult LoadBoundedRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag,
+                                 const std::string& name) {
+  LimitHeapGrowth(HeapAllowance(bytes.size()));
   try {
-    RequestResult loaded = LoadRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, name);
+    RequestResult loaded = LoadRequest(bytes, cipher, tag, name);
     // Bytes that are no request are named so whatever their load ran into.
     if (loaded || !HeapLimitRefused() || !loaded.failure().archiveCause.empty()) return loaded;
   } catch (const std::bad_alloc&) {

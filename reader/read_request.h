@@ -41,6 +41,12 @@ bool RequestStartMatches(std::span<const BYTE> bytes, ArchiveCryptic& cipher);
 /// MemoryBoundReason.
 RequestResult ReadBoundedRequest(const std::string& path, ArchiveCryptic& cipher, MachineTag& tag);
 
+/// LoadRequest of bytes already read (a request found in saved mail or an archive)
+/// under the bound ReadBoundedRequest holds a file of that size to, named as name;
+/// the limit stays in force until the caller lifts it (LiftHeapLimit).
+RequestResult LoadBoundedRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag,
+                                 const std::string& name);
+
 /// "NAME cannot be read: holding and printing its record would take more memory than
 /// the reader allows for a file of its size".
 std::string MemoryBoundReason(const std::string& name);

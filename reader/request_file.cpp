@@ -22,7 +22,10 @@ RequestResult ReadRequestFile(const std::string& path, CMemFile& file) {
       standardInput ? ReadOpenSmallFile(in, kMaxRequestBytes, SmallFileKind::anyButTerminal, file)
                     : ReadSmallFile(DecodeFileName(path).str(), kMaxRequestBytes, SmallFileKind::fileOrPipe, file);
   if (read) return {};
-  const SmallFileFailure& outcome = read.failure();
+  return Fail(RequestFailure{ReadFailureReason(name, read.failure())});
+}
+
+std::string ReadFailureReason(const std::string& name, const SmallFileFailure& outcome) {
   std::string reason;
   // Every outcome by name: a new one must be given its words here.
   switch (outcome.what) {
@@ -37,5 +40,5 @@ RequestResult ReadRequestFile(const std::string& path, CMemFile& file) {
     case SmallFileFailure::notRegular:
     case SmallFileFailure::device: reason = name + " is a device, not a request file"; break;
   }
-  return Fail(RequestFailure{std::move(reason)});
+  return reason;
 }

@@ -6,6 +6,7 @@
 
 #include "classlib/cmemfile.h"
 #include "classlib/result.h"
+#include "classlib/small_file.h"
 
 /// The most bytes a request file may hold, far above the largest request the request
 /// tool writes; larger files and endless inputs are refused.
@@ -34,6 +35,10 @@ std::string RequestName(const std::string& path);
 /// input ends at once. Regular files and pipes, named or not, are read. On POSIX the
 /// path is the bytes given; each byte outside UTF-8 reaches the system as it is.
 RequestResult ReadRequestFile(const std::string& path, CMemFile& file);
+
+/// The reason ReadRequestFile gives for a read of the file named name that ended in
+/// outcome.
+std::string ReadFailureReason(const std::string& name, const SmallFileFailure& outcome);
 
 /// "<name> is larger than 16 MiB, the most a request file may hold".
 std::string TooLargeRequestReason(const std::string& name);

@@ -5,6 +5,7 @@
 #include "classlib/file_name.h"
 #include "reader/compare.h"
 #include "reader/machine_groups.h"
+#include "reader/request_extras.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ CString CellText(const RequestRow& row, Column column) {
   switch (column) {
     case Column::group: return CString::FromUtf8(std::to_string(row.group));
     case Column::changed: return Joined(row.groupChanged);
-    case Column::origin: return DecodeFileName(row.origin);
+    case Column::origin: return DecodeFileName(OriginCell(row.origin, row.inside));
     case Column::name: return tag.m_strName;
     case Column::company: return tag.m_strCompany;
     case Column::cpuSerial: return Item(tag.m_bCpuSerial, tag.m_strCpuSerial);

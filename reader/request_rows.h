@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classlib/cstring.h"
+#include "intake/origin.h"
 #include "machine/machine_tag.h"
 #include "reader/record_checks.h"
 
@@ -47,9 +48,11 @@ std::optional<Column> ColumnByKey(std::string_view key);
 struct RequestRow {
   /// Where the request came from: the path as given.
   std::string origin;
+  /// Where inside that input, for a request found in saved mail or an archive.
+  IntakeOrigin inside;
   std::unique_ptr<MachineTag> tag;
   std::vector<DoubtfulItem> doubtful;
-  /// Remarks on the record that are no doubt; none yet.
+  /// Remarks on the record that are no doubt (RecordNotes).
   std::vector<std::string> notes;
   /// The number of its machine's group, from 1 in the order groups first appear.
   int group = 0;
@@ -58,7 +61,8 @@ struct RequestRow {
 };
 
 /// The text of one cell, unescaped: an item the record does not carry (flag 0) is
-/// empty; the memory cell is the memory line's total; lists are joined by ", ".
+/// empty; the memory cell is the memory line's total; lists are joined by ", "; the
+/// origin cell is OriginCell's.
 CString CellText(const RequestRow& row, Column column);
 
 /// Sets each row's group and groupChanged (GroupByMachine over the rows' records).
@@ -85,5 +89,6 @@ void WriteRowsTable(std::ostream& out, const std::vector<RequestRow>& rows);
 void WriteRowsCsv(std::ostream& out, const std::vector<RequestRow>& rows);
 
 /// One row as WriteRecordJson writes its record with its doubtful items, followed by
-/// "origin" (the origin cell), "group", "group_changed" and "notes".
+/// "found_in" for a request inside its input (WriteOriginJson), "origin" (the origin
+/// cell), "group", "group_changed" and "notes".
 void WriteRowJson(std::ostream& out, const RequestRow& row);

@@ -3,10 +3,12 @@
 #include <ostream>
 
 #include "reader/record_output.h"
+#include "reader/request_extras.h"
 #include "reader/request_rows.h"
 
 void WriteRowJson(std::ostream& out, const RequestRow& row) {
   WriteRecordJsonMembers(out, *row.tag, &row.origin, nullptr, nullptr, &row.doubtful);
+  WriteOriginJson(out, row.inside);
   out << ",\"origin\":";
   WriteQuoted(out, CellText(row, Column::origin));
   out << ",\"group\":" << row.group << ",\"group_changed\":[";

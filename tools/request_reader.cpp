@@ -17,12 +17,15 @@
 #include "classlib/exceptions.h"
 #include "classlib/file_name.h"
 #include "machine/platform.h"
+#include "machine/virtualization.h"
 #include "reader/failure_text.h"
 #include "reader/heap_budget.h"
+#include "reader/input_requests.h"
 #include "reader/json_text.h"
 #include "reader/read_request.h"
 #include "reader/record_checks.h"
 #include "reader/record_output.h"
+#include "reader/request_extras.h"
 #include "reader/request_file.h"
 #include "reader/request_rows.h"
 #include "request/request_command.h"
@@ -38,17 +41,31 @@ constexpr const char* kProgram = "talvenor-read";
 // Standard error carries file names from outside, each line through SayLine.
 void SayError(std::ostream& err, const std::string& text) { SayLine(err, kProgram, text); }
 
+// What a record's output adds after its own lines and members.
+struct RecordAdditions {
+  const IntakeOrigin* origin = nullptr;             // where inside its input
+  const std::vector<std::string>* notes = nullptr;  // written where there are some
+  const Virtualization* virtualization = nullptr;   // --machine
+};
+
 // Writes the record and flushes it; fails with the reason when out failed.
 RequestResult PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool first, std::ostream& out,
                           const std::vector<MissingItem>* missing = nullptr, const AdapterChoice* adapter = nullptr,
-                          const std::vector<DoubtfulItem>* doubtful = nullptr) {
+                          const std::vector<DoubtfulItem>* doubtful = nullptr, const RecordAdditions& added = {}) {
   errno = 0;
+  const bool noted = added.notes && !added.notes->empty();
   if (json) {
-    WriteRecordJson(out, tag, file, missing, adapter, doubtful);
-    out << '\n';
+    WriteRecordJsonMembers(out, tag, file, missing, adapter, doubtful);
+    if (added.origin) WriteOriginJson(out, *added.origin);
+    if (noted) WriteNotesJson(out, *added.notes);
+    if (added.virtualization) WriteVirtualizationJson(out, *added.virtualization);
+    out << "}\n";
   } else {
     if (!first) out << '\n';
     WriteRecordListing(out, tag, file, missing, adapter, doubtful);
+    if (added.origin) WriteOriginListing(out, *added.origin);
+    if (noted) WriteNotesListing(out, *added.notes);
+    if (added.virtualization) out << VirtualizationLine(*added.virtualization) << '\n';
   }
   out.flush();
   if (out) return {};
@@ -57,64 +74,85 @@ RequestResult PrintRecord(const MachineTag& tag, const std::string* file, bool j
 
 enum class Output { listing, json, none };
 
+// The bytes of a request an input gave, as the reader loads them.
+std::span<const BYTE> Bytes(const InputItem& item) {
+  return {reinterpret_cast<const BYTE*>(item.bytes.data()), item.bytes.size()};
+}
+
 int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Output output, std::ostream& out,
               std::ostream& err) {
   const bool json = output == Output::json;
   int status = 0;
   bool anyDoubtful = false;
   bool first = true;
-  for (const std::string& path : files) {
-    const std::string name = RequestName(path);
-    std::string reason;
-    std::string cause;
-    bool ok = false;
-    bool writeError = false;
-    bool printing = false;
-    try {
-      MachineTag tag;
-      const RequestResult step = ReadBoundedRequest(path, cipher, tag);
-      ok = step.ok();
-      if (!ok) {
-        reason = step.failure().reason;
-        cause = step.failure().archiveCause;
-      }
-      if (ok) {
-        const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);
-        anyDoubtful = anyDoubtful || !doubtful.empty();
-        if (output == Output::none) {
-          for (const DoubtfulItem& item : doubtful) SayError(err, name + ": doubtful " + item.item + ": " + item.reason);
-        } else {
-          printing = true;
-          const RequestResult printed = PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful);
-          ok = printed.ok();
-          if (!ok) reason = printed.failure().reason;
-          writeError = !ok;
-          first = false;
-        }
-      }
-    } catch (const CException& e) {
-      reason = name + ": " + ExceptionText(e);
-    } catch (const std::bad_alloc&) {
-      reason = name + ": out of memory";
-    } catch (const std::exception& e) {
-      reason = name + ": " + e.what();
-    }
-    LiftHeapLimit();
-    if (!ok && HeapLimitRefused() && cause.empty()) reason = MemoryBoundReason(name);
-    if (ok) continue;
+  bool stopped = false;
+  // Writes a JSON line of its own; false, after saying why, when out failed.
+  auto jsonLine = [&](const std::string& line) {
+    errno = 0;
+    out << line << '\n' << std::flush;
+    if (out) return true;
+    SayError(err, WriteErrorReason());
     status = 1;
-    SayError(err, reason);
-    if (writeError) return status;
-    if (json) {
-      errno = 0;
-      // A record cut off by the failure ends its line, so that the error stays a line of its own.
-      if (printing) out << '\n';
-      out << ErrorJson(path, reason, cause) << '\n' << std::flush;
-      if (!out) {
-        SayError(err, WriteErrorReason());
-        return status;
+    stopped = true;
+    return false;
+  };
+  for (const std::string& path : files) {
+    ReadInput(path, cipher, [&](const InputItem& item) {
+      const std::string name = item.Name();
+      if (item.kind == InputItem::skipped) {
+        SayError(err, name + ": skipped, " + kSkippedText);
+        return !json || jsonLine(SkippedJson(path, item.origin));
       }
-    }
+      std::string reason;
+      std::string cause;
+      bool ok = false;
+      bool writeError = false;
+      bool printing = false;
+      if (item.kind == InputItem::failed) {
+        reason = item.failure.reason;
+      } else {
+        try {
+          MachineTag tag;
+          const RequestResult step = LoadBoundedRequest(Bytes(item), cipher, tag, name);
+          ok = step.ok();
+          if (!ok) {
+            reason = step.failure().reason;
+            cause = step.failure().archiveCause;
+          }
+          if (ok) {
+            const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);
+            anyDoubtful = anyDoubtful || !doubtful.empty();
+            if (output == Output::none) {
+              for (const DoubtfulItem& d : doubtful) SayError(err, name + ": doubtful " + d.item + ": " + d.reason);
+            } else {
+              printing = true;
+              const std::vector<std::string> notes = RecordNotes(tag);
+              const RequestResult printed =
+                  PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful, {&item.origin, &notes});
+              ok = printed.ok();
+              if (!ok) reason = printed.failure().reason;
+              writeError = !ok;
+              first = false;
+            }
+          }
+        } catch (...) {
+          ok = false;
+          reason = RaisedFailure(name).reason;
+        }
+        LiftHeapLimit();
+        if (!ok && HeapLimitRefused() && cause.empty()) reason = MemoryBoundReason(name);
+      }
+      if (ok) return true;
+      status = 1;
+      SayError(err, reason);
+      if (writeError) {
+        stopped = true;
+        return false;
+      }
+      // A record cut off by the failure ends its line, so that the error stays a line of its own.
+      return !json || jsonLine((printing ? "\n" : "") + InputErrorJson(path, reason, cause, item.origin));
+    });
+    if (stopped) return status;
   }
   return status == 0 && anyDoubtful ? 3 : status;
 }
@@ -134,58 +172,64 @@ int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, cons
   int status = 0;
   bool anyDoubtful = false;
   std::vector<RequestRow> rows;
-  // For JSON, each file's place in the output: a row, or the error object that stands for it.
-  struct Failed {
+  // For JSON, each item that is no row in its place: the error object of a failure, or
+  // the line of a part skipped.
+  struct Aside {
     std::size_t before;  // the number of rows read before it
-    std::string path, reason, cause;
+    std::string json;
   };
-  std::vector<Failed> failed;
+  std::vector<Aside> asides;
   for (const std::string& path : files) {
-    const std::string name = RequestName(path);
-    std::string reason;
-    std::string cause;
-    bool ok = false;
-    try {
-      auto tag = std::make_unique<MachineTag>();
-      const RequestResult step = ReadBoundedRequest(path, cipher, *tag);
-      ok = step.ok();
-      if (ok) {
-        RequestRow row;
-        row.origin = path;
-        row.tag = std::move(tag);
-        row.doubtful = CheckRecord(*row.tag);
-        anyDoubtful = anyDoubtful || !row.doubtful.empty();
-        rows.push_back(std::move(row));
-      } else {
-        reason = step.failure().reason;
-        cause = step.failure().archiveCause;
+    ReadInput(path, cipher, [&](const InputItem& item) {
+      const std::string name = item.Name();
+      if (item.kind == InputItem::skipped) {
+        SayError(err, name + ": skipped, " + kSkippedText);
+        asides.push_back({rows.size(), SkippedJson(path, item.origin)});
+        return true;
       }
-    } catch (const CException& e) {
-      ok = false;
-      reason = name + ": " + ExceptionText(e);
-    } catch (const std::bad_alloc&) {
-      ok = false;
-      reason = name + ": out of memory";
-    } catch (const std::exception& e) {
-      ok = false;
-      reason = name + ": " + e.what();
-    }
-    LiftHeapLimit();
-    if (!ok && HeapLimitRefused() && cause.empty()) reason = MemoryBoundReason(name);
-    if (ok) continue;
-    status = 1;
-    SayError(err, reason);
-    failed.push_back({rows.size(), path, reason, cause});
+      std::string reason;
+      std::string cause;
+      bool ok = false;
+      if (item.kind == InputItem::failed) {
+        reason = item.failure.reason;
+      } else {
+        try {
+          auto tag = std::make_unique<MachineTag>();
+          const RequestResult step = LoadBoundedRequest(Bytes(item), cipher, *tag, name);
+          ok = step.ok();
+          if (ok) {
+            RequestRow row;
+            row.origin = path;
+            row.inside = item.origin;
+            row.tag = std::move(tag);
+            row.doubtful = CheckRecord(*row.tag);
+            row.notes = RecordNotes(*row.tag);
+            anyDoubtful = anyDoubtful || !row.doubtful.empty();
+            rows.push_back(std::move(row));
+          } else {
+            reason = step.failure().reason;
+            cause = step.failure().archiveCause;
+          }
+        } catch (...) {
+          ok = false;
+          reason = RaisedFailure(name).reason;
+        }
+        LiftHeapLimit();
+        if (!ok && HeapLimitRefused() && cause.empty()) reason = MemoryBoundReason(name);
+      }
+      if (ok) return true;
+      status = 1;
+      SayError(err, reason);
+      asides.push_back({rows.size(), InputErrorJson(path, reason, cause, item.origin)});
+      return true;
+    });
   }
   GroupRows(rows);
   errno = 0;
   if (options.output == DeskOutput::json) {
-    std::size_t nextFailed = 0;
+    std::size_t nextAside = 0;
     for (std::size_t i = 0; i <= rows.size(); ++i) {
-      for (; nextFailed < failed.size() && failed[nextFailed].before == i; ++nextFailed) {
-        const Failed& f = failed[nextFailed];
-        out << ErrorJson(f.path, f.reason, f.cause) << '\n';
-      }
+      for (; nextAside < asides.size() && asides[nextAside].before == i; ++nextAside) out << asides[nextAside].json << '\n';
       if (i == rows.size()) break;
       WriteRowJson(out, rows[i]);
       out << '\n';
@@ -215,7 +259,12 @@ int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
     // Asked before ExplainMissingItems, which may ask for the adapter list again.
     const std::optional<AdapterChoice> adapter = Platform::Current().LastAdapterChoice();
     const std::vector<MissingItem> missing = ExplainMissingItems(tag);
-    const RequestResult printed = PrintRecord(tag, nullptr, json, true, out, &missing, adapter ? &*adapter : nullptr);
+    // Asked last: it reads nothing a request holds.
+    const Virtualization virtualization = Platform::Current().DescribeVirtualization();
+    RecordAdditions added;
+    added.virtualization = &virtualization;
+    const RequestResult printed =
+        PrintRecord(tag, nullptr, json, true, out, &missing, adapter ? &*adapter : nullptr, nullptr, added);
     if (printed) return 0;
     reason = printed.failure().reason;
   } catch (const CException& e) {
@@ -252,7 +301,8 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
   auto* machineOption =
       app.add_flag("--machine", machine, "Describe this machine as a request made here would; reads no file");
   auto* filesOption =
-      app.add_option("FILE", files, "Request files to read; - reads standard input. A file may hold at most 16 MiB")
+      app.add_option("FILE", files, "Request files, saved mails (.eml), mailboxes or zip archives to read, each request found in them; - reads "
+                       "standard input. A request file may hold at most 16 MiB")
           ->type_name("");
   std::vector<std::string> compare;
   auto* compareOption = app.add_option("--compare", compare,
@@ -323,9 +373,26 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
   }
   ArchiveCryptic cipher(*key);
   if (!compare.empty()) {
-    // Each request within the bound of its own size, the one read first held meanwhile.
+    // Each request within the bound of its own size, the one read first held meanwhile;
+    // a side is one request, the only one its input holds.
     auto read = [&](const std::string& path, MachineTag& tag) -> RequestResult {
-      const RequestResult loaded = ReadBoundedRequest(path, cipher, tag);
+      RequestResult loaded = Fail(RequestFailure{RequestName(path) + " holds no request"});
+      bool found = false;
+      ReadInput(path, cipher, [&](const InputItem& item) {
+        if (item.kind == InputItem::skipped) return true;
+        if (item.kind == InputItem::failed) {
+          loaded = Fail(item.failure);
+          return false;
+        }
+        if (found) {
+          loaded = Fail(RequestFailure{RequestName(path) + " holds more than one request; --compare takes one on each side"});
+          return false;
+        }
+        found = true;
+        loaded = LoadBoundedRequest(Bytes(item), cipher, tag, item.Name());
+        LiftHeapLimit();
+        return loaded.ok();
+      });
       LiftHeapLimit();
       return loaded;
     };

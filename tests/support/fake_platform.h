@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,13 @@ class FakePlatform : public Platform {
   void GlobalMemoryStatus(MEMORYSTATUS& status) override {
     calls.push_back("memory");
     status = memory;
+  }
+
+  /// What DescribeVirtualization answers; nullopt: the platform's default.
+  std::optional<Virtualization> virtualization;
+
+  Virtualization DescribeVirtualization() override {
+    return virtualization ? *virtualization : Platform::DescribeVirtualization();
   }
 
   PlatformResult<CString> GetVersionEx(OSVERSIONINFOW& info) override {
