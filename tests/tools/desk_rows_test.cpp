@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,8 +17,11 @@
 #include "archive/request_codec.h"
 #include "archive/request_key.h"
 #include "classlib/cmemfile.h"
+#include "classlib/file_name.h"
+#include "intake/intake_base.h"
 #include "reader/compare.h"
 #include "reader/display_width.h"
+#include "reader/record_output.h"
 #include "reader/request_rows.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/compare_pairs.h"
@@ -362,16 +369,24 @@ TEST_F(DeskCommandLine, GroupsTheFilesItReadsAndReportsTheOthers) {
   ASSERT_EQ(grouped.size(), 4u) << m_out.str();
   args.erase(args.begin() + 1);
   EXPECT_EQ(Run(args), 1);
-  const std::vector<std::string> plain = Lines(m_out.str());
+  std::vector<std::string> plain = Lines(m_out.str());
   ASSERT_EQ(plain.size(), 4u) << m_out.str();
   // The paths as JSON writes them: a Windows path's backslashes doubled.
   const auto json = [](std::string path) {
     for (std::size_t at = 0; (at = path.find('\\', at)) != std::string::npos; at += 2) path.insert(at, 1, '\\');
     return path;
   };
+  // The other machine's adapter is under QEMU's prefix: notes in both forms, in the
+  // plain record only because it has some.
+  const std::string otherNotes =
+      "\"notes\":[\"adapter address is locally administered (randomised or virtual)\","
+      "\"adapter address belongs to QEMU/KVM's virtual adapters\"]";
+  const std::size_t plainNotes = plain[1].find("," + otherNotes + "}");
+  ASSERT_NE(plainNotes, std::string::npos) << plain[1];
+  plain[1].erase(plainNotes, otherNotes.size() + 1);
   const std::string added[] = {
       ",\"origin\":\"" + json(first) + "\",\"group\":1,\"group_changed\":[\"adapter address\"],\"notes\":[]}",
-      ",\"origin\":\"" + json(other) + "\",\"group\":2,\"group_changed\":[],\"notes\":[]}",
+      ",\"origin\":\"" + json(other) + "\",\"group\":2,\"group_changed\":[]," + otherNotes + "}",
       "",
       ",\"origin\":\"" + json(again) + "\",\"group\":1,\"group_changed\":[\"adapter address\"],\"notes\":[]}",
   };
@@ -381,6 +396,51 @@ TEST_F(DeskCommandLine, GroupsTheFilesItReadsAndReportsTheOthers) {
       continue;
     }
     EXPECT_EQ(grouped[i], plain[i].substr(0, plain[i].size() - 1) + added[i]);
+  }
+}
+
+// Base64 as a mailer writes an attachment: 76 characters a line.
+std::string Base64(const std::string& bytes) {
+  static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string flat;
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - at);
+    std::uint32_t group = 0;
+    for (std::size_t i = 0; i < 3; ++i) group = group << 8 | (i < n ? static_cast<unsigned char>(bytes[at + i]) : 0u);
+    for (std::size_t i = 0; i < 4; ++i) flat += i <= n ? digits[(group >> (18 - 6 * i)) & 63] : '=';
+  }
+  std::string wrapped;
+  for (std::size_t at = 0; at < flat.size(); at += 76) wrapped += flat.substr(at, 76) + "\n";
+  return wrapped;
+}
+
+// Saved mail is read where the build reads mail, and refused as a whole with the
+// intake's words where it does not (Windows, the page); a request file beside it reads
+// as always.
+TEST_F(DeskCommandLine, SavedMailIsReadOrRefusedWithTheReason) {
+  const std::string file = Write("r.qrx", RecordItems{});
+  std::ifstream in(file, std::ios::binary);
+  const std::string request((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string mail =
+      m_dir
+          .Write("desk.eml", "From: ada@example.org\nSubject: request\nMIME-Version: 1.0\n"
+                             "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nhi\n--b\n"
+                             "Content-Type: application/octet-stream; name=ZEMRequest.qrx\n"
+                             "Content-Transfer-Encoding: base64\n\n" +
+                                 Base64(request) + "--b--\n")
+          .string();
+  const int status = Run({mail, file});
+  const std::string listing = m_out.str();
+  const std::string second = "\nfile: " + QuoteText(DecodeFileName(file)) + "\n";
+  if (MailInputAvailable()) {
+    EXPECT_EQ(status, 0) << m_err.str();
+    EXPECT_EQ(m_err.str(), "");
+    EXPECT_NE(listing.find("origin: \"ZEMRequest.qrx\"\nfrom: \"ada@example.org\"\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(second), std::string::npos) << listing;
+  } else {
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(m_err.str(), "talvenor-read: " + mail + ": mail input is not available in this build\n");
+    EXPECT_EQ(listing.rfind("file: " + QuoteText(DecodeFileName(file)) + "\n", 0), 0u) << listing;
   }
 }
 

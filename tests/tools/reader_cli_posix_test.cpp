@@ -567,7 +567,8 @@ TEST_F(ReaderCli, MachineDescribesThisMachineAndWritesNothing) {
   EXPECT_EQ(listing.status, 0) << listing.err;
   EXPECT_TRUE(fs::is_empty(cwd));
   const auto listed = Lines(listing.out);
-  ASSERT_EQ(listed.size(), 17u + passed + missing.size()) << listing.out;
+  // The last line says whether the machine is virtual.
+  ASSERT_EQ(listed.size(), 18u + passed + missing.size()) << listing.out;
   EXPECT_EQ(listed[0], "file: (this machine)");
   EXPECT_EQ(listed[12], "system description lines: 3");
   if (adapter.at("name").is_null()) {
@@ -581,6 +582,10 @@ TEST_F(ReaderCli, MachineDescribesThisMachineAndWritesNothing) {
     EXPECT_EQ(listed[17 + passed + i].rfind("missing " + missing[i].at("item").get<std::string>() + ": \"", 0), 0u)
         << listed[17 + passed + i];
   }
+  EXPECT_EQ(listed.back().rfind("virtualization: ", 0), 0u) << listed.back();
+  const std::string kind = record.at("virtualization").at("kind");
+  const std::string said = kind == "vm" ? "virtual machine" : kind == "container" ? "container" : kind == "none" ? "none" : "unknown";
+  EXPECT_EQ(listed.back().rfind("virtualization: " + said, 0), 0u) << listed.back();
 }
 
 // Output that cannot be written is a failure, whether the flush after a record or
