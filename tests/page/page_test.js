@@ -112,8 +112,10 @@ async function main() {
       same(entry.error, null, `${name}: no error`);
       same(entry.rows.map((r) => r[0] + ': ' + r[1]).join('\n') + '\n', text.out, `${name}: the table is the listing`);
       const record = JSON.parse(json.out);
+      // Each note line shows the next of the record's notes.
+      let note = 0;
       for (const [label, value] of entry.rows) {
-        const expected = member(record, label);
+        const expected = label === 'note' ? (record.notes || [])[note++] : member(record, label);
         check(expected !== undefined, `${name}: the field "${label}" is one of the record's`);
         const displayed = value.startsWith('"') ? JSON.parse(value) : Number(value);
         same(displayed, expected, `${name}: field "${label}" against talvenor-read --json`);
