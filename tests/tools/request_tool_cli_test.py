@@ -176,7 +176,10 @@ with tempfile.TemporaryDirectory() as work:
         # Under Wine the path is the Windows one (Z:\...).
         names = record["file"].endswith(("/j.qrx", "\\j.qrx")) and (emulator or os.path.samefile(record["file"], written))
         check(names, f"--json names {record['file']!r}")
-        check(record == read(written) | {"file": record["file"]}, f"--json {record} is not what the reader shows")
+        # The reader's notes on the record are its own remarks, which the request tool
+        # does not make.
+        shown = {k: v for k, v in read(written).items() if k != "notes"}
+        check(record == shown | {"file": record["file"]}, f"--json {record} is not what the reader shows")
 
     # -o -: the request's bytes alone on standard output.
     status, raw, err = run("talvenor-request", "--name", "Ada", "--company", "Engines", "-o", "-", binary=True)
