@@ -127,6 +127,29 @@ for name in $(printf '%s\n' "${!amplifiers[@]}" | sort); do
 done
 mode=
 
+# A request found in saved mail is loaded under the same bound, the mail counted as
+# the file read.
+for name in $(printf '%s\n' "${!amplifiers[@]}" | sort); do
+  mail=$work/$name.eml
+  {
+    printf 'From: a@example.org\nSubject: request\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n'
+    printf -- '--b\nContent-Type: application/octet-stream; name=%s.qrx\nContent-Transfer-Encoding: base64\n\n' "$name"
+    base64 "$work/$name.qrx"
+    printf -- '--b--\n'
+  } >"$mail"
+  counted=$(stat -c %s "$mail")
+  bound=$((16 * 1024 + 4 * counted / 1024))
+  kib=$(peak_of "$mail" 1 "$mail > $name.qrx cannot be read: holding and printing its record would take more memory")
+  verdict=ok
+  if [ "${TALVENOR_MEMORY_ABSOLUTE_BOUND:-1}" = 0 ]; then
+    verdict="not held to $bound KiB in an instrumented build"
+  elif [ "$kib" -gt "$bound" ]; then
+    verdict="FAIL: more than 16 MiB plus 4 times the size of the mail ($bound KiB)"
+    failed=1
+  fi
+  printf '%s: in a mail (%d bytes read): peak %d KiB: %s\n' "$name" "$counted" "$kib" "$verdict"
+done
+
 # A refusal belongs to its file alone: the next file's failure keeps its own words.
 peak_of "$work/claimed_array.qrx $work/missing.qrx" 1 "$work/missing.qrx cannot be opened: No such file or directory" >/dev/null
 if grep -qF "$work/missing.qrx cannot be read: holding" "$work/stderr"; then
