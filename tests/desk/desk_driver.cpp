@@ -1,0 +1,240 @@
+// The C++ side of the desk's browser test: what the intake library and the history
+// make of the same inputs that the page's modules read, printed for the test to
+// compare.
+//   desk_driver intake FILE...        one JSON line per file: its items and its failure
+//   desk_driver history-export CSV    a history of the test's requests, exported
+//   desk_driver history-import IN OUT IN imported into a new history, exported again
+//   desk_driver history-machines IN   IN imported; one JSON line: each request's machine
+// The intake's request test is the one of tests/intake: the stand-in requests' magic.
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "classlib/file_name.h"
+#include "history/history.h"
+#include "history/stored_form.h"
+#include "intake/intake.h"
+#include "reader/compare.h"
+#include "tests/intake/intake_fixtures.h"
+
+namespace {
+
+using nlohmann::json;
+
+const char* CauseName(IntakeCause cause) {
+  switch (cause) {
+    case IntakeCause::cannotRead: return "cannotRead";
+    case IntakeCause::inputTooLarge: return "inputTooLarge";
+    case IntakeCause::messageTooLarge: return "messageTooLarge";
+    case IntakeCause::headerTooLarge: return "headerTooLarge";
+    case IntakeCause::nestedTooDeep: return "nestedTooDeep";
+    case IntakeCause::unterminated: return "unterminated";
+    case IntakeCause::malformedMessage: return "malformedMessage";
+    case IntakeCause::memberTooLarge: return "memberTooLarge";
+    case IntakeCause::expandsTooFar: return "expandsTooFar";
+    case IntakeCause::archiveTooLarge: return "archiveTooLarge";
+    case IntakeCause::tooManyMembers: return "tooManyMembers";
+    case IntakeCause::encryptedMember: return "encryptedMember";
+    case IntakeCause::damagedArchive: return "damagedArchive";
+    case IntakeCause::unavailable: return "unavailable";
+  }
+  return "?";
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const unsigned char b : bytes) {
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
+}
+
+json Chain(const IntakeOrigin& origin) {
+  json chain = json::array();
+  for (const OriginStep& step : origin.chain) {
+    json s = {{"kind", std::string(OriginKindName(step.kind))}, {"number", step.number}};
+    for (const OriginField& field : kOriginFields) s[std::string(field.json)] = step.*field.member;
+    chain.push_back(s);
+  }
+  return chain;
+}
+
+int Intake(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    json items = json::array();
+    const auto read = ReadIntake(
+        DecodeFileName(argv[i]).str(), intaketest::LooksLikeTestRequest,
+        [&](IntakeItem&& item) {
+          json out = {{"path", item.origin.Path()}, {"chain", Chain(item.origin)}};
+          switch (item.kind) {
+            case IntakeItem::request: out["kind"] = "request"; out["bytes"] = Hex(item.bytes); break;
+            case IntakeItem::skipped: out["kind"] = "skipped"; out["bytes"] = Hex(item.bytes); break;
+            case IntakeItem::refused:
+              out["kind"] = "refused";
+              out["cause"] = CauseName(item.refusal.what);
+              out["limit"] = item.refusal.limit;
+              break;
+          }
+          items.push_back(out);
+        });
+    json line = {{"items", items}, {"failure", nullptr}};
+    if (!read) line["failure"] = {{"cause", CauseName(read.failure().what)}, {"limit", read.failure().limit}};
+    std::cout << line.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+  }
+  return 0;
+}
+
+// The rule of the compare: the same machine unless it calls the two different.
+HistoryOptions Options() {
+  HistoryOptions options;
+  options.rule = [](const MachineTag& earlier, const MachineTag& later) {
+    return CompareStates(earlier, later).verdict != Comparison::Verdict::different;
+  };
+  std::int64_t clock = 1733050800000000;  // 2024-12-01T11:00:00Z
+  options.clock = [clock]() mutable { return clock += 1500001; };
+  return options;
+}
+
+std::unique_ptr<History> Fresh(const std::filesystem::path& folder) {
+  auto history = OpenHistory((folder / "history.db").string(), Options());
+  if (!history) {
+    std::cerr << "the history did not open: " << history.failure().message << '\n';
+    std::exit(1);
+  }
+  return std::move(*history);
+}
+
+struct Machine {
+  const char* cpu;
+  const char* processor;
+  const char* mac;
+  const char* volume;
+  const char16_t* name;
+  const char16_t* company;
+};
+
+std::unique_ptr<MachineTag> Record(const Machine& m) {
+  auto tag = std::make_unique<MachineTag>();
+  tag->m_nTagWord = 0x2a;
+  auto item = [](BOOL& flag, CString& text, const char* value) {
+    flag = value != nullptr;
+    if (value) text = CString::FromUtf8(value);
+  };
+  item(tag->m_bCpuSerial, tag->m_strCpuSerial, m.cpu);
+  item(tag->m_bSystemInfo, tag->m_strProcessor, m.processor);
+  item(tag->m_bMacAddress, tag->m_strMacAddress, m.mac);
+  item(tag->m_bVolumeSerial, tag->m_strVolumeSerial, m.volume);
+  tag->m_strName = CString(std::u16string(m.name));
+  tag->m_strCompany = CString(std::u16string(m.company));
+  if (m.processor) {
+    tag->m_astrSystemInfo.Add(u"16.7 gigabytes Total Physical Memory, 9.10 gigabytes Avail. Physical Memory");
+    tag->m_astrSystemInfo.Add(u"Windows 10 Pro, v10.0 build 19045");
+    tag->m_astrSystemInfo.Add(tag->m_strProcessor);
+  }
+  return tag;
+}
+
+// A chain of three requests sharing anchors pairwise, a changed adapter, a re-install
+// (the same bytes read twice), two machines of their own, and texts a spreadsheet or a
+// careless parser would mistake.
+int HistoryExport(const char* out) {
+  const Machine machines[] = {
+      {"BFEBFBFF000906EA", "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz", "00-1B-21-3A-4F-01", "4A1F-22B0", u"Ann Example", u"Example GmbH"},
+      {nullptr, nullptr, "00-1B-21-3A-4F-01", "4A1F-22B0", u"Ann Example", u"=HYPERLINK(\"http://x\")"},
+      {"BFEBFBFF000906EA", "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz", "02-42-AC-11-00-02", "4A1F-22B0", u"Ann, \"Example\"", u"Example GmbH"},
+      {"178BFBFF00A20F10", "AMD Ryzen 7 5800X 8-Core Processor", "52-54-00-12-34-56", "9C3E-0F11", u"J\u00f6rg M\u00fcller", u"M\u00fcller & S\u00f6hne\nKG"},
+      {"000306C3", "Intel(R) Xeon(R) CPU E5-2680 v3", "08-00-27-AA-BB-CC", "1111-2222", u"-2+3", u"\u041e\u041e\u041e \u0420\u043e\u0433"},
+  };
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("desk-history-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  {
+    auto history = Fresh(folder);
+    std::vector<std::unique_ptr<MachineTag>> tags;
+    int n = 0;
+    for (const Machine& m : machines) {
+      tags.push_back(Record(m));
+      BatchEntry entry;
+      entry.bytes = RecordBytes(*tags.back());
+      const std::string tail = "request " + std::to_string(++n);
+      entry.bytes.insert(entry.bytes.end(), tail.begin(), tail.end());
+      entry.tag = tags.back().get();
+      entry.origin = {"inbox.mbox", "ZEMRequest.qrx", "Ann Example <ann@example.com>",
+                      "Tue, 5 Mar 2024 09:12:44 +0100", "@SUM(A1) request " + std::to_string(n),
+                      "m" + std::to_string(n) + "@example.com"};
+      if (!history->Record({entry})) return 1;
+      if (n == 1) {
+        // The same request again, from a file of its own.
+        entry.origin = {"ZEMRequest.qrx", "", "", "", "", ""};
+        if (!history->Record({entry})) return 1;
+      }
+    }
+    auto csv = history->ExportCsv();
+    if (!csv) return 1;
+    std::ofstream(out, std::ios::binary) << *csv;
+  }
+  std::filesystem::remove_all(folder);
+  return 0;
+}
+
+std::string Slurp(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int HistoryImport(const char* in, const char* out, bool machines) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("desk-history-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  int status = 0;
+  {
+    auto history = Fresh(folder);
+    const auto added = history->ImportCsv(Slurp(in));
+    if (!added) {
+      std::cerr << "the import failed: " << added.failure().message << '\n';
+      status = 1;
+    } else if (machines) {
+      // Each request's machine, by the hexadecimal of the request's bytes.
+      json lines = json::object();
+      const auto counts = history->Counts();
+      for (std::int64_t id = 1; counts && id <= counts->requests; ++id) {
+        const auto machine = history->MachineRequests(id);
+        if (!machine || machine->empty()) continue;
+        json same = json::array();
+        std::string self;
+        for (const StoredRequest& request : *machine) {
+          if (request.id == id) self = Hex(std::string(request.bytes.begin(), request.bytes.end()));
+          same.push_back(Hex(std::string(request.bytes.begin(), request.bytes.end())));
+        }
+        lines[self] = same;
+      }
+      std::cout << lines.dump() << '\n';
+    } else {
+      auto csv = history->ExportCsv();
+      if (!csv) return 1;
+      std::ofstream(out, std::ios::binary) << *csv;
+    }
+  }
+  std::filesystem::remove_all(folder);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "intake") return Intake(argc, argv);
+  if (mode == "history-export" && argc == 3) return HistoryExport(argv[2]);
+  if (mode == "history-import" && argc == 4) return HistoryImport(argv[2], argv[3], false);
+  if (mode == "history-machines" && argc == 3) return HistoryImport(argv[2], nullptr, true);
+  std::cerr << "usage: desk_driver intake FILE... | history-export CSV | history-import IN OUT | history-machines IN\n";
+  return 2;
+}
