@@ -64,7 +64,12 @@ function unterminated(node, text) {
 }
 
 function nestingOverflow(error) {
-  return error && (error.code === 'EMAXNESTINGDEPTH' || error.code === 'EMAXPARTCOUNT');
+  return error && error.code === 'EMAXNESTINGDEPTH';
+}
+
+// The parser's own words where it refused a message, such as too many parts.
+function parserWords(error) {
+  return error && error.code && error.code !== 'EMAXNESTINGDEPTH' ? error.message : '';
 }
 
 async function parse(bytes) {
@@ -72,10 +77,10 @@ async function parse(bytes) {
     // Forwarded messages are walked here, each with its own origin.
     forceRfc822Attachments: true,
     attachmentEncoding: 'arraybuffer',
-    // The intake's bounds are its own, counted per header below.
-    maxHeadersSize: Math.max(bytes.length + 1, 1),
+    // The intake's bounds are its own, counted per header and per level below; the
+    // parser's count of parts stays, as it bounds the parser's memory.
+    maxHeadersSize: Number.MAX_SAFE_INTEGER,
     maxNestingDepth: 100000,
-    maxPartCount: Math.max(bytes.length + 1, 1),
   });
   const email = await parser.parse(bytes);
   return { email, root: parser.root };
@@ -118,7 +123,7 @@ class MessageWalk {
         inner = await parse(content);
       } catch (error) {
         this.contents.refuse(origin, nestingOverflow(error) ? 'nestedTooDeep' : 'malformedMessage',
-          nestingOverflow(error) ? this.limits.depth : 0);
+          nestingOverflow(error) ? this.limits.depth : 0, parserWords(error));
         return;
       }
       const step = messageStep(inner.email, inner.root, 0);
@@ -155,7 +160,7 @@ export async function openMessage(bytes, origin, number, depth, contents) {
   } catch (error) {
     const overflow = nestingOverflow(error);
     contents.refuse(withStep(origin, originStep('message', { number })), overflow ? 'nestedTooDeep' : 'malformedMessage',
-      overflow ? contents.limits.depth : 0);
+      overflow ? contents.limits.depth : 0, parserWords(error));
     return;
   }
   const step = messageStep(parsed.email, parsed.root, number);

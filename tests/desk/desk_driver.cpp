@@ -5,6 +5,7 @@
 //   desk_driver history-export CSV    a history of the test's requests, exported
 //   desk_driver history-import IN OUT IN imported into a new history, exported again
 //   desk_driver history-machines IN   IN imported; one JSON line: each request's machine
+//   desk_driver requests KEYFILE DIR  the table's requests, written with the key into DIR
 // The intake's request test is the one of tests/intake: the stand-in requests' magic.
 #include <nlohmann/json.hpp>
 
@@ -16,12 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_cryptic.h"
+#include "archive/request_codec.h"
+#include "archive/request_key.h"
 #include "classlib/file_name.h"
 #include "history/history.h"
 #include "history/stored_form.h"
 #include "intake/intake.h"
 #include "reader/compare.h"
 #include "tests/intake/intake_fixtures.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -153,8 +158,8 @@ int HistoryExport(const char* out) {
       {"178BFBFF00A20F10", "AMD Ryzen 7 5800X 8-Core Processor", "52-54-00-12-34-56", "9C3E-0F11", u"J\u00f6rg M\u00fcller", u"M\u00fcller & S\u00f6hne\nKG"},
       {"000306C3", "Intel(R) Xeon(R) CPU E5-2680 v3", "08-00-27-AA-BB-CC", "1111-2222", u"-2+3", u"\u041e\u041e\u041e \u0420\u043e\u0433"},
   };
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("desk-history-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const TempFolder temp("desk-history");
+  const std::filesystem::path& folder = temp.path();
   {
     auto history = Fresh(folder);
     std::vector<std::unique_ptr<MachineTag>> tags;
@@ -180,7 +185,6 @@ int HistoryExport(const char* out) {
     if (!csv) return 1;
     std::ofstream(out, std::ios::binary) << *csv;
   }
-  std::filesystem::remove_all(folder);
   return 0;
 }
 
@@ -192,8 +196,8 @@ std::string Slurp(const char* path) {
 }
 
 int HistoryImport(const char* in, const char* out, bool machines) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("desk-history-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const TempFolder temp("desk-history");
+  const std::filesystem::path& folder = temp.path();
   int status = 0;
   {
     auto history = Fresh(folder);
@@ -223,8 +227,71 @@ int HistoryImport(const char* in, const char* out, bool machines) {
       std::ofstream(out, std::ios::binary) << *csv;
     }
   }
-  std::filesystem::remove_all(folder);
   return status;
+}
+
+// Requests as makers receive them: a chain of three sharing anchors pairwise (the
+// adapter changed, then the volume), the same machine re-installed, a virtual machine's
+// adapter, two machines of their own, and names and companies that a spreadsheet would
+// take for formulas or that need the cell's escapes.
+int Requests(const char* keyFile, const char* dir) {
+  const auto key = RequestKey::Load(keyFile);
+  if (!key) {
+    std::cerr << "the request key did not load\n";
+    return 1;
+  }
+  ArchiveCryptic cipher(*key);
+  struct Request {
+    const char* file;
+    const char* cpu;
+    const char16_t* processor;
+    const char16_t* memory;
+    const char16_t* os;
+    const char* mac;
+    const char* volume;
+    const char16_t* name;
+    const char16_t* company;
+  };
+  const char16_t* kI7 = u"Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz";
+  const char16_t* kRyzen = u"AMD Ryzen 7 5800X 8-Core Processor";
+  const char16_t* kXeon = u"Intel(R) Xeon(R) CPU E5-2680 v3 @ 2.50GHz";
+  const char16_t* kMem16 = u"17.1 gigabytes Total Physical Memory, 9.10 gigabytes Avail. Physical Memory";
+  const char16_t* kMem32 = u"34.2 gigabytes Total Physical Memory, 20.3 gigabytes Avail. Physical Memory";
+  const char16_t* kMem8 = u"8.59 gigabytes Total Physical Memory, 2.31 gigabytes Avail. Physical Memory";
+  const char16_t* kWin10 = u"Windows 10 Pro, v10.0 build 19045";
+  const char16_t* kWin11 = u"Windows 11 Pro, v10.0 build 22631";
+  const Request requests[] = {
+      {"anna-2023.qrx", "BFEBFBFF000906EA", kI7, kMem16, kWin10, "00-1B-21-3A-4F-01", "4A1F-22B0", u"Anna Lindqvist", u"Nordmark Tooling AB"},
+      {"anna-2024.qrx", "BFEBFBFF000906EA", kI7, kMem16, kWin10, "00-1B-21-3A-4F-77", "4A1F-22B0", u"Anna Lindqvist", u"Nordmark Tooling AB"},
+      {"anna-2025.qrx", "BFEBFBFF000906EA", kI7, kMem32, kWin11, "00-1B-21-3A-4F-77", "7C02-91DE", u"A. Lindqvist", u"Nordmark Tooling AB"},
+      {"jorg.qrx", "178BFBFF00A20F10", kRyzen, kMem32, kWin11, "D8-BB-C1-5E-20-9A", "9C3E-0F11", u"J\u00f6rg M\u00fcller", u"M\u00fcller & S\u00f6hne KG"},
+      {"jorg-reinstall.qrx", "178BFBFF00A20F10", kRyzen, kMem32, kWin11, "D8-BB-C1-5E-20-9A", "51AA-0C3F", u"J\u00f6rg M\u00fcller", u"M\u00fcller & S\u00f6hne KG"},
+      {"vm.qrx", "000306F2", kXeon, kMem8, kWin10, "52-54-00-12-34-56", "E2D1-7B40", u"Build Server", u"=HYPERLINK(\"http://x.example\")"},
+      {"spreadsheet.qrx", "000806EC", kI7, kMem8, kWin10, "3C-52-82-0A-11-F4", "0B77-3E19", u"-2+3", u"Lee, \"Quoted\" & Co."},
+  };
+  std::filesystem::create_directories(dir);
+  for (const Request& r : requests) {
+    MachineTag tag;
+    tag.m_nTagWord = 0;
+    tag.m_bCpuSerial = TRUE;
+    tag.m_strCpuSerial = CString::FromUtf8(r.cpu);
+    tag.m_bSystemInfo = TRUE;
+    tag.m_strProcessor = CString(std::u16string(r.processor));
+    tag.m_astrSystemInfo.Add(CString(std::u16string(r.memory)));
+    tag.m_astrSystemInfo.Add(CString(std::u16string(r.os)));
+    tag.m_astrSystemInfo.Add(tag.m_strProcessor);
+    tag.m_bMacAddress = TRUE;
+    tag.m_strMacAddress = CString::FromUtf8(r.mac);
+    tag.m_bVolumeSerial = TRUE;
+    tag.m_strVolumeSerial = CString::FromUtf8(r.volume);
+    tag.m_strName = CString(std::u16string(r.name));
+    tag.m_strCompany = CString(std::u16string(r.company));
+    const std::vector<BYTE> bytes = EncodeRequest(tag, cipher);
+    std::ofstream out(std::filesystem::path(dir) / r.file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -234,7 +301,8 @@ int main(int argc, char** argv) {
   if (mode == "intake") return Intake(argc, argv);
   if (mode == "history-export" && argc == 3) return HistoryExport(argv[2]);
   if (mode == "history-import" && argc == 4) return HistoryImport(argv[2], argv[3], false);
+  if (mode == "requests" && argc == 4) return Requests(argv[2], argv[3]);
   if (mode == "history-machines" && argc == 3) return HistoryImport(argv[2], nullptr, true);
-  std::cerr << "usage: desk_driver intake FILE... | history-export CSV | history-import IN OUT | history-machines IN\n";
+  std::cerr << "usage: desk_driver intake FILE... | history-export CSV | history-import IN OUT | history-machines IN | requests KEYFILE DIR\n";
   return 2;
 }
