@@ -158,7 +158,7 @@ int HistoryExport(const char* out) {
       {"178BFBFF00A20F10", "AMD Ryzen 7 5800X 8-Core Processor", "52-54-00-12-34-56", "9C3E-0F11", u"J\u00f6rg M\u00fcller", u"M\u00fcller & S\u00f6hne\nKG"},
       {"000306C3", "Intel(R) Xeon(R) CPU E5-2680 v3", "08-00-27-AA-BB-CC", "1111-2222", u"-2+3", u"\u041e\u041e\u041e \u0420\u043e\u0433"},
   };
-  const TempFolder temp("desk-history");
+  const testsupport::TempFolder temp("desk-history");
   const std::filesystem::path& folder = temp.path();
   {
     auto history = Fresh(folder);
@@ -196,7 +196,7 @@ std::string Slurp(const char* path) {
 }
 
 int HistoryImport(const char* in, const char* out, bool machines) {
-  const TempFolder temp("desk-history");
+  const testsupport::TempFolder temp("desk-history");
   const std::filesystem::path& folder = temp.path();
   int status = 0;
   {
@@ -252,22 +252,24 @@ int Requests(const char* keyFile, const char* dir) {
     const char16_t* name;
     const char16_t* company;
   };
-  const char16_t* kI7 = u"Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz";
-  const char16_t* kRyzen = u"AMD Ryzen 7 5800X 8-Core Processor";
-  const char16_t* kXeon = u"Intel(R) Xeon(R) CPU E5-2680 v3 @ 2.50GHz";
-  const char16_t* kMem16 = u"17.1 gigabytes Total Physical Memory, 9.10 gigabytes Avail. Physical Memory";
-  const char16_t* kMem32 = u"34.2 gigabytes Total Physical Memory, 20.3 gigabytes Avail. Physical Memory";
-  const char16_t* kMem8 = u"8.59 gigabytes Total Physical Memory, 2.31 gigabytes Avail. Physical Memory";
-  const char16_t* kWin10 = u"Windows 10 Pro, v10.0 build 19045";
-  const char16_t* kWin11 = u"Windows 11 Pro, v10.0 build 22631";
+  // The texts in the forms the request tool writes them (reader/record_checks.cpp).
+  const char16_t* kP6 = u"Original OEM Processor, P6 Family, Model 14, Stepping 10";
+  const char16_t* kP6b = u"Original OEM Processor, P6 Family, Model 15, Stepping 2";
+  const char16_t* kUnknown = u"unknown Processor, unknown Family, Model 1, Stepping 0";
+  const char16_t* kMem4 = u"4.29 gigabytes Total Physical Memory, 1.73 gigabytes Avail. Physical Memory";
+  const char16_t* kMem3 = u"3.22 gigabytes Total Physical Memory, 2.05 gigabytes Avail. Physical Memory";
+  const char16_t* kMem2 = u"2.15 gigabytes Total Physical Memory, 512.00 megabytes Avail. Physical Memory";
+  const char16_t* kWin10 = u"Windows NT/2000, v10.0.19045";
+  const char16_t* kWin11 = u"Windows NT/2000, v10.0.22631";
+  const char16_t* kLinux = u"Linux, v6.1.0 Debian GNU/Linux 12 (bookworm)";
   const Request requests[] = {
-      {"anna-2023.qrx", "BFEBFBFF000906EA", kI7, kMem16, kWin10, "00-1B-21-3A-4F-01", "4A1F-22B0", u"Anna Lindqvist", u"Nordmark Tooling AB"},
-      {"anna-2024.qrx", "BFEBFBFF000906EA", kI7, kMem16, kWin10, "00-1B-21-3A-4F-77", "4A1F-22B0", u"Anna Lindqvist", u"Nordmark Tooling AB"},
-      {"anna-2025.qrx", "BFEBFBFF000906EA", kI7, kMem32, kWin11, "00-1B-21-3A-4F-77", "7C02-91DE", u"A. Lindqvist", u"Nordmark Tooling AB"},
-      {"jorg.qrx", "178BFBFF00A20F10", kRyzen, kMem32, kWin11, "D8-BB-C1-5E-20-9A", "9C3E-0F11", u"J\u00f6rg M\u00fcller", u"M\u00fcller & S\u00f6hne KG"},
-      {"jorg-reinstall.qrx", "178BFBFF00A20F10", kRyzen, kMem32, kWin11, "D8-BB-C1-5E-20-9A", "51AA-0C3F", u"J\u00f6rg M\u00fcller", u"M\u00fcller & S\u00f6hne KG"},
-      {"vm.qrx", "000306F2", kXeon, kMem8, kWin10, "52-54-00-12-34-56", "E2D1-7B40", u"Build Server", u"=HYPERLINK(\"http://x.example\")"},
-      {"spreadsheet.qrx", "000806EC", kI7, kMem8, kWin10, "3C-52-82-0A-11-F4", "0B77-3E19", u"-2+3", u"Lee, \"Quoted\" & Co."},
+      {"anna-2023.qrx", "-1056969216-394305-1", kP6, kMem4, kWin10, "00-1B-21-3A-4F-01", "1243619888", u"Anna Lindqvist", u"Nordmark Tooling AB"},
+      {"anna-2024.qrx", "-1056969216-394305-1", kP6, kMem4, kWin10, "00-1B-21-3A-4F-77", "1243619888", u"Anna Lindqvist", u"Nordmark Tooling AB"},
+      {"anna-2025.qrx", "-1056969216-394305-1", kP6, kMem4, kWin11, "00-1B-21-3A-4F-77", "-2113204738", u"A. Lindqvist", u"Nordmark Tooling AB"},
+      {"jorg.qrx", "-1056969216-10489617-0", kP6b, kMem3, kWin11, "D8-BB-C1-5E-20-9A", "1523418897", u"J\u00f6rg M\u00fcller", u"M\u00fcller & S\u00f6hne KG"},
+      {"jorg-reinstall.qrx", "-1056969216-10489617-0", kP6b, kMem3, kWin11, "D8-BB-C1-5E-20-9A", "-730196161", u"J\u00f6rg M\u00fcller", u"M\u00fcller & S\u00f6hne KG"},
+      {"vm.qrx", "0-0-0", kUnknown, kMem2, kLinux, "52-54-00-12-34-56", "0", u"Build \xD800Server", u"=HYPERLINK(\"http://x.example\")"},
+      {"spreadsheet.qrx", "-1056969216-526060-2", kP6, kMem2, kWin10, "3C-52-82-0A-11-F4", "192380441", u"-2+3", u"Lee, \"Quoted\" \\ \u202eCo.\u2028\tLtd"},
   };
   std::filesystem::create_directories(dir);
   for (const Request& r : requests) {

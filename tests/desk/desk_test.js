@@ -36,9 +36,15 @@ function check(condition, what) {
     console.log('FAIL: ' + what);
   }
 }
+// JSON with every object's members in the order of their names, so that the C++ side's
+// order of members (its JSON library sorts them) is no difference.
+function canonical(value) {
+  return JSON.stringify(value, (key, v) => (v && typeof v === 'object' && !Array.isArray(v)
+    ? Object.fromEntries(Object.keys(v).sort().map((k) => [k, v[k]])) : v));
+}
 function same(actual, expected, what) {
-  const a = JSON.stringify(actual);
-  const e = JSON.stringify(expected);
+  const a = canonical(actual);
+  const e = canonical(expected);
   check(a === e, `${what}\n  page: ${a && a.slice(0, 2000)}\n  C++:  ${e && e.slice(0, 2000)}`);
 }
 
@@ -106,7 +112,10 @@ async function tableAgreement(driver) {
   const json = reader(['--json', '--group']);
   check(json.status === 0 || json.status === 3, 'talvenor-read --json --group: ' + json.err);
   const rows = json.out.trim().split('\n').map((line) => JSON.parse(line));
-  await driver.executeScript('window.desk.setRows(arguments[0])', rows);
+  // The command line's own JSON text, parsed in the page: a lone surrogate stays an
+  // escape on the way.
+  await driver.executeScript("window.desk.setRows(arguments[0].trim().split('\\n').map(function (l) { return JSON.parse(l); }))",
+    json.out);
   const machines = new Set(rows.map((r) => r.group)).size;
   const count = await driver.executeScript("return document.getElementById('tv-desk-count').textContent");
   same(count, `${rows.length} requests from ${machines} machines`, 'the count of requests and machines');
@@ -135,8 +144,9 @@ async function keyboard(driver, rows) {
   const reached = [];
   for (let i = 0; i < 80; i++) {
     await driver.actions().sendKeys(Key.TAB).perform();
-    const id = await driver.executeScript(
-      "var e = document.activeElement; return e.id || (e.className + ':' + (e.getAttribute('data-key') || e.getAttribute('aria-label') || ''))");
+    // As JSON text: a label may hold a lone surrogate, which the driver's protocol cannot carry.
+    const id = JSON.parse(await driver.executeScript(
+      "var e = document.activeElement; return JSON.stringify(e.id || (e.className + ':' + (e.getAttribute('data-key') || e.getAttribute('aria-label') || '')))"));
     reached.push(id);
   }
   for (const id of ['tv-desk-filter', 'tv-desk-csv', 'tv-desk-json', 'tv-history-on', 'tv-history-forget',
@@ -253,13 +263,13 @@ async function historyAgreement(driver, rows) {
     origin: { file: row.file, attachment: '', mailFrom: 'Ann <ann@example.com>', mailDate: 'Tue, 5 Mar 2024', mailSubject: '=cmd|x', messageId: 'id@x' } }));
   const recorded = JSON.parse(await driver.executeAsyncScript(
     `var done = arguments[1], h = window.historyControls.history();
-     var batch = arguments[0].map(function (e) {
+     var batch = JSON.parse(arguments[0]).map(function (e) {
        return { bytes: new Uint8Array(e.bytes.match(/../g).map(function (x) { return parseInt(x, 16); })), record: e.record, origin: e.origin };
      });
      h.record(batch).then(function (r) { return h.record(batch.slice(0, 1)).then(function (again) {
-       done(JSON.stringify({ first: r.map(function (x) { return { firstSeen: x.firstSeen, earlier: x.earlier.map(function (e) { return e.id; }) }; }),
+       done(JSON.stringify({ first: r.map(function (x) { return { id: x.id, firstSeen: x.firstSeen, earlier: x.earlier.map(function (e) { return e.id; }) }; }),
                              again: again[0].firstSeen, againEarlier: again[0].earlier.length }));
-     }); }, function (e) { done(JSON.stringify({ failed: String(e) })); });`, entries));
+     }); }, function (e) { done(JSON.stringify({ failed: String(e) })); });`, JSON.stringify(entries)));
   check(!recorded.failed, 'the page records the requests: ' + recorded.failed);
   if (!recorded.failed) {
     check(recorded.first.every((r) => r.firstSeen), 'each new request is new to the history');
@@ -268,8 +278,10 @@ async function historyAgreement(driver, rows) {
     check(recorded.first[anna].earlier.length > 0, 'the first request of the chain finds the imported requests of its machine');
     const jorg = rows.findIndex((r) => r.file === 'jorg-reinstall.qrx');
     const jorgFirst = rows.findIndex((r) => r.file === 'jorg.qrx');
-    check(recorded.first[jorg].earlier.length === 1 || recorded.first[jorgFirst].earlier.length === 1,
-      'the re-installed machine finds its earlier request');
+    const [older, newer] = [recorded.first[jorg], recorded.first[jorgFirst]].sort((a, b) => a.id - b.id);
+    check(newer.earlier.includes(older.id), 'the re-installed machine finds its earlier request');
+    const vm = recorded.first[rows.findIndex((r) => r.file === 'vm.qrx')];
+    same(vm.earlier, [], 'a machine of its own finds no earlier request');
   }
   // What the page recorded, the history library imports and exports as the same CSV.
   const withPage = await pageCsv();
@@ -310,8 +322,10 @@ async function main() {
     // The screenshot: the table of the requests as the maker sees it.
     await d.executeScript("window.desk.filter(''); window.desk.sortBy('group'); window.scrollTo(0, 0);" +
       "document.querySelector('label[for=mails]').parentNode.querySelectorAll('#mails, label[for=mails], #history').forEach(function (e) { e.hidden = true; });");
+    await d.manage().window().setRect({ width: 1440, height: 900 });
     const height = await d.executeScript('return document.documentElement.scrollHeight');
-    await d.manage().window().setRect({ width: 1280, height: Math.min(height + 40, 1400) });
+    await d.sendDevToolsCommand('Emulation.setDeviceMetricsOverride',
+      { width: 1440, height: Math.min(height + 16, 1600), deviceScaleFactor: 1, mobile: false });
     if (screenshot) fs.writeFileSync(screenshot, Buffer.from(await d.takeScreenshot(), 'base64'));
 
     // Nothing left the page: no request but the page's own file and its data: links.

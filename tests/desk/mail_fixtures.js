@@ -99,6 +99,16 @@ Content-Transfer-Encoding: base64
 
 ${base64(REQUEST1)}
 --_004_
+Content-Type: text/plain; charset="us-ascii"
+Content-Disposition: attachment
+
+notes attached as text, without a name
+--_004_
+Content-Type: text/plain; name="request.txt"
+Content-Transfer-Encoding: base64
+
+${base64(REQUEST2)}
+--_004_
 Content-Type: application/pdf; name="invoice.pdf"
 Content-Disposition: attachment; filename="invoice.pdf"
 Content-Transfer-Encoding: base64

@@ -27,4 +27,6 @@ node "$desk/build.js" "$work/talvenor-desk.js"
 "$driver" requests "$bin/request.key" "$work/requests"
 "$driver" history-export "$work/cli-history.csv"
 export SE_OFFLINE=true
+# The page test's packages (selenium-webdriver) serve this test too.
+export NODE_PATH="$pagetest/node_modules"
 exec node "$here/desk_test.js" "$source" "$bin" "$driver" "$work" "$screenshot"
