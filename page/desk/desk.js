@@ -10,7 +10,8 @@ export { createDeskTable } from './table.js';
 export { COLUMNS, cellText, filterRows, sortRows, rowsCsv, rowsJson, escapeCell } from './rows.js';
 export { compareRecords, sameMachine } from './compare.js';
 export { recordBytes, recordOfBytes } from './record_form.js';
-export { openBrowserHistory, forgetHistory, historyWanted, createHistoryControls, HistoryError, hex } from './history.js';
+export { openBrowserHistory, forgetHistory, historyWanted, createHistoryControls, historyVerdict, changedRecordItems,
+  HistoryError, hex } from './history.js';
 
 /// Adds the desk's stylesheet (screen and print) to the document once.
 export function installDeskStyle(doc = document) {

@@ -181,6 +181,37 @@ function stored(row) {
   return { id: row.id, firstRead: row.firstRead, bytes: row.bytes, record: recordOfBytes(fromHex(row.record)) };
 }
 
+// The record's items in stored order by the history's names, as its CSV's columns.
+function storedItems(record) {
+  const info = record.system_info || { flag: 0, processor: '', lines: [] };
+  const part = (p) => p || { flag: 0, text: '' };
+  return [record.tag_word | 0, part(record.cpu_serial).flag | 0, part(record.cpu_serial).text, info.flag | 0,
+    info.processor, part(record.mac_address).flag | 0, part(record.mac_address).text,
+    part(record.volume_serial).flag | 0, part(record.volume_serial).text, record.name, record.company,
+    JSON.stringify(info.lines || [])];
+}
+
+/// The names of the items whose stored value differs between the two records, in
+/// stored order (ChangedRecordItems in history.cpp).
+export function changedRecordItems(older, newer) {
+  const a = storedItems(older);
+  const b = storedItems(newer);
+  return ITEM_COLUMNS.filter((_, i) => a[i] !== b[i]);
+}
+
+/// What the history says of a recorded request: {text ("new machine", or "same machine
+/// as N earlier requests"), earlier: [{date (ISO 8601), name, company}], changed (the
+/// items that changed since the latest earlier request)}.
+export function historyVerdict(record, earlier) {
+  if (!earlier.length) return { text: 'new machine', earlier: [], changed: [] };
+  const n = earlier.length;
+  return {
+    text: 'same machine as ' + n + (n === 1 ? ' earlier request' : ' earlier requests'),
+    earlier: earlier.map((e) => ({ date: isoTime(e.firstRead), name: e.record.name, company: e.record.company })),
+    changed: changedRecordItems(earlier[n - 1].record, record),
+  };
+}
+
 export class BrowserHistory {
   constructor(db, options = {}) {
     this.db = db;

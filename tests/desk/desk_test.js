@@ -267,7 +267,8 @@ async function historyAgreement(driver, rows) {
        return { bytes: new Uint8Array(e.bytes.match(/../g).map(function (x) { return parseInt(x, 16); })), record: e.record, origin: e.origin };
      });
      h.record(batch).then(function (r) { return h.record(batch.slice(0, 1)).then(function (again) {
-       done(JSON.stringify({ first: r.map(function (x) { return { id: x.id, firstSeen: x.firstSeen, earlier: x.earlier.map(function (e) { return e.id; }) }; }),
+       done(JSON.stringify({ first: r.map(function (x, i) { return { id: x.id, firstSeen: x.firstSeen, earlier: x.earlier.map(function (e) { return e.id; }),
+                                                                   verdict: window.TalvenorDesk.historyVerdict(batch[i].record, x.earlier) }; }),
                              again: again[0].firstSeen, againEarlier: again[0].earlier.length }));
      }); }, function (e) { done(JSON.stringify({ failed: String(e) })); });`, JSON.stringify(entries)));
   check(!recorded.failed, 'the page records the requests: ' + recorded.failed);
@@ -282,6 +283,14 @@ async function historyAgreement(driver, rows) {
     check(newer.earlier.includes(older.id), 'the re-installed machine finds its earlier request');
     const vm = recorded.first[rows.findIndex((r) => r.file === 'vm.qrx')];
     same(vm.earlier, [], 'a machine of its own finds no earlier request');
+    same(vm.verdict, { text: 'new machine', earlier: [], changed: [] }, "the history's word on a new machine");
+    // Recorded after anna-2023 in the same batch: its latest earlier request is that one.
+    const anna2024 = recorded.first[rows.findIndex((r) => r.file === 'anna-2024.qrx')];
+    same(anna2024.verdict.changed, ['adapter address text'], 'the items changed since the latest request of the machine');
+    const n = anna2024.earlier.length;
+    same([anna2024.verdict.text, anna2024.verdict.earlier.length],
+      ['same machine as ' + n + (n === 1 ? ' earlier request' : ' earlier requests'), n], "the history's word on a known machine");
+    same(anna2024.verdict.earlier[n - 1].name, 'Anna Lindqvist', 'the latest earlier request named');
   }
   // What the page recorded, the history library imports and exports as the same CSV.
   const withPage = await pageCsv();
