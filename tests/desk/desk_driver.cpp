@@ -1,7 +1,8 @@
 // The C++ side of the desk's browser test: what the intake library and the history
 // make of the same inputs that the page's modules read, printed for the test to
 // compare.
-//   desk_driver intake FILE...        one JSON line per file: its items and its failure
+//   desk_driver intake [--small] FILE...  one JSON line per file: its items and its failure
+//                                     (--small: the bounds of SmallLimits)
 //   desk_driver history-export CSV    a history of the test's requests, exported
 //   desk_driver history-import IN OUT IN imported into a new history, exported again
 //   desk_driver history-machines IN   IN imported; one JSON line: each request's machine
@@ -72,8 +73,26 @@ json Chain(const IntakeOrigin& origin) {
   return chain;
 }
 
+// Bounds small enough that the test's few kilobytes of mail pass each of them; the
+// page's test reads the same files with the same bounds (desk_test.js, SMALL_LIMITS).
+IntakeLimits SmallLimits() {
+  IntakeLimits limits;
+  limits.requestBytes = 4096;
+  limits.messageBytes = 12288;
+  limits.headerBytes = 1024;
+  limits.depth = 4;
+  limits.memberBytes = 4096;
+  limits.expansionRatio = 2;
+  limits.expansionFloor = 1024;
+  limits.expandedBytes = 4000;
+  limits.members = 4;
+  return limits;
+}
+
 int Intake(int argc, char** argv) {
-  for (int i = 2; i < argc; ++i) {
+  const bool small = argc > 2 && std::string(argv[2]) == "--small";
+  const IntakeLimits limits = small ? SmallLimits() : IntakeLimits{};
+  for (int i = small ? 3 : 2; i < argc; ++i) {
     json items = json::array();
     const auto read = ReadIntake(
         DecodeFileName(argv[i]).str(), intaketest::LooksLikeTestRequest,
@@ -89,7 +108,8 @@ int Intake(int argc, char** argv) {
               break;
           }
           items.push_back(out);
-        });
+        },
+        limits);
     json line = {{"items", items}, {"failure", nullptr}};
     if (!read) line["failure"] = {{"cause", CauseName(read.failure().what)}, {"limit", read.failure().limit}};
     std::cout << line.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';

@@ -69,12 +69,15 @@ function run(program, args, options = {}) {
   return { status: r.status, out: r.stdout, err: r.stderr };
 }
 
-async function intakeAgreement(driverRun, browser) {
-  const { By, until } = require('selenium-webdriver');
+async function intakeAgreement(driverRun, browser, small) {
+  const { By } = require('selenium-webdriver');
   const driver = browser;
   const dir = path.join(work, 'mails');
   const names = writeMailFixtures(dir, fflate);
-  const cpp = run(driverRun, ['intake', ...names.map((n) => path.join(dir, n))]);
+  if (small) {
+    await driver.executeScript('window.useSmallLimits(); document.getElementById("mails").value = "";');
+  }
+  const cpp = run(driverRun, ['intake', ...(small ? ['--small'] : []), ...names.map((n) => path.join(dir, n))]);
   assert.strictEqual(cpp.status, 0, cpp.err);
   const expected = cpp.out.trim().split('\n').map((line) => JSON.parse(line));
   await driver.findElement(By.id('mails')).sendKeys(names.map((n) => path.join(dir, n)).join('\n'));
@@ -87,16 +90,18 @@ async function intakeAgreement(driverRun, browser) {
     same(p.failure || null, expected[i].failure, `${names[i]}: the failure`);
     same(p.items.map((x) => x.kind + ' ' + x.path + (x.cause ? ': ' + x.cause + ' ' + x.limit : '')),
       expected[i].items.map((x) => x.kind + ' ' + x.path + (x.cause ? ': ' + x.cause + ' ' + x.limit : '')),
-      `${names[i]}: the items`);
-    same(p.items.map((x) => x.chain), expected[i].items.map((x) => x.chain), `${names[i]}: the origins`);
+      `${names[i]}${small ? ' (small bounds)' : ''}: the items`);
+    same(p.items.map((x) => x.chain), expected[i].items.map((x) => x.chain), `${names[i]}${small ? ' (small bounds)' : ''}: the origins`);
     same(p.items.map((x) => x.bytes || null), expected[i].items.map((x) => x.bytes || null), `${names[i]}: the bytes`);
     for (const x of expected[i].items) kinds.add(x.kind + (x.cause ? ' ' + x.cause : ''));
   }
   // The fixtures reach every kind of outcome they are there for.
-  for (const k of ['request', 'skipped', 'refused nestedTooDeep', 'refused headerTooLarge', 'refused unterminated',
-    'refused expandsTooFar', 'refused encryptedMember', 'refused damagedArchive']) {
-    check(kinds.has(k), 'the C++ side gives ' + k + ' on the fixtures');
-  }
+  const wanted = small ? ['request', 'inputTooLarge', 'refused nestedTooDeep', 'refused memberTooLarge',
+    'refused expandsTooFar', 'refused tooManyMembers', 'refused archiveTooLarge', 'refused messageTooLarge']
+    : ['request', 'skipped', 'refused nestedTooDeep', 'refused headerTooLarge', 'refused unterminated',
+      'refused expandsTooFar', 'refused encryptedMember', 'refused damagedArchive'];
+  for (let i = 0; i < names.length; i++) if (expected[i].failure) kinds.add(expected[i].failure.cause);
+  for (const k of wanted) check(kinds.has(k), 'the C++ side gives ' + k + ' on the fixtures' + (small ? ' (small bounds)' : ''));
 }
 
 async function hrefText(driver, id) {
@@ -321,7 +326,8 @@ async function main() {
     await d.get('file://' + page);
     const { By, until } = require('selenium-webdriver');
     await d.wait(until.elementLocated(By.css('body[data-ready="1"]')), 30000);
-    await intakeAgreement(deskDriver, d);
+    await intakeAgreement(deskDriver, d, false);
+    await intakeAgreement(deskDriver, d, true);
     const rows = await tableAgreement(d);
     await accessibility(d, 'in the table');
     await keyboard(d, rows);

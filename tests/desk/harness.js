@@ -18,10 +18,15 @@
   });
   window.historyControls = D.createHistoryControls(document.getElementById('history'));
   window.intakeResults = null;
+  // The small bounds of the C++ side's test driver (desk_driver.cpp, SmallLimits).
+  var SMALL_LIMITS = { requestBytes: 4096, messageBytes: 12288, headerBytes: 1024, depth: 4, memberBytes: 4096,
+    expansionRatio: 2, expansionFloor: 1024, expandedBytes: 4000, members: 4 };
+  window.intakeLimits = {};
+  window.useSmallLimits = function () { window.intakeLimits = SMALL_LIMITS; window.intakeResults = null; };
   document.getElementById('mails').addEventListener('change', async function (event) {
     var results = [];
     for (var file of event.target.files) {
-      var read = await D.readIntake(file, looksLikeRequest);
+      var read = await D.readIntake(file, looksLikeRequest, window.intakeLimits);
       results.push({
         name: file.name,
         failure: read.failure && { cause: read.failure.cause, limit: read.failure.limit },

@@ -297,6 +297,9 @@ function writeMailFixtures(dir, fflate) {
     'mails.zip': [mails, when],
     'forward.eml': [Buffer.from(forwarded()), when],
   }));
+  // A message past the small bounds' 12288 bytes between two small ones.
+  const big = thunderbird().replace('Hallo, anbei die Anfrage.', 'Hallo.\n' + 'Lorem ipsum dolor sit amet. '.repeat(600));
+  put('big-message.mbox', mbox([appleMail(), big, quotedBody()]));
   put('deep.eml', deep(40));
   put('huge-header.eml', hugeHeader());
   put('unterminated.eml', unterminated());
@@ -304,6 +307,12 @@ function writeMailFixtures(dir, fflate) {
     'zeros.bin': [new Uint8Array(2 * 1024 * 1024 + 1), { level: 9, mtime: when.mtime }],
     'after.qrx': [REQUEST2, when] });
   put('bomb.zip', bomb);
+  // Under the small bounds: a member past its share of a small archive, and archives
+  // that unpack to more than the input may.
+  put('tight.zip', fflate.zipSync({ 'padding.bin': [new Uint8Array(1500), { level: 9, mtime: when.mtime }],
+    'tight.qrx': [REQUEST2, when] }));
+  put('many-mails.zip', fflate.zipSync({ 'a.eml': [Buffer.from(outlook()), when], 'b.eml': [Buffer.from(forwarded()), when],
+    'c.eml': [Buffer.from(outlook()), when], 'd.eml': [Buffer.from(appleMail()), when] }, { level: 0 }));
   put('encrypted.zip', encipheredFlag(fflate.zipSync({ 'secret.qrx': [REQUEST1, when], 'open.qrx': [REQUEST2, when] }),
     'secret.qrx'));
   put('damaged.zip', Buffer.concat([Buffer.from('PK\x03\x04'), Buffer.alloc(40, 0x11)]));
