@@ -50,14 +50,14 @@ function section(outer, index) {
   return outer === '' ? String(index) : outer + '.' + index;
 }
 
-function lowerParams(params) {
+function paramsOf(params) {
   return params || {};
 }
 
 // A multipart whose closing boundary the message does not hold.
 function unterminated(node, text) {
   if (node.contentType.multipart) {
-    const boundary = lowerParams(node.contentType.parsed.params).boundary;
+    const boundary = paramsOf(node.contentType.parsed.params).boundary;
     if (boundary && !text.includes('--' + boundary + '--')) return true;
   }
   return node.childNodes.some((child) => unterminated(child, text));
@@ -127,7 +127,7 @@ class MessageWalk {
         return;
       }
       const step = messageStep(inner.email, inner.root, 0);
-      const filename = lowerParams(node.contentDisposition.parsed.params).filename;
+      const filename = paramsOf(node.contentDisposition.parsed.params).filename;
       step.name = filename ? decodeWords(filename.replace(/[\r\n]+/g, ' ')) : '';
       await this.message(inner.root, withStep(origin, step), sectionText, depth + 1);
     } else {
@@ -138,8 +138,8 @@ class MessageWalk {
   async part(node, origin, sectionText, depth) {
     const type = node.contentType.parsed.value || 'text/plain';
     const disposition = (node.contentDisposition.parsed.value || '').toLowerCase();
-    const params = lowerParams(node.contentDisposition.parsed.params);
-    const raw = params.filename || lowerParams(node.contentType.parsed.params).name || '';
+    const params = paramsOf(node.contentDisposition.parsed.params);
+    const raw = params.filename || paramsOf(node.contentType.parsed.params).name || '';
     const filename = raw ? decodeWords(raw.replace(/[\r\n]+/g, ' ')) : '';
     const text = type.toLowerCase().startsWith('text/');
     // The message's own words, not something it carries.
