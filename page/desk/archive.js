@@ -61,6 +61,33 @@ export async function openArchive(bytes, origin, depth, contents) {
   const cap = Math.min(limits.memberBytes, share);
   const capped = cap === limits.memberBytes ? 'memberTooLarge' : 'expandsTooFar';
 
+  const encrypted = (index) => Boolean(flags[index] & 1) || members[index].compression === 99;
+  // One pass of the decompressor for the members the loop below may read, as many as
+  // the input's allowance holds, while their names tell them apart; the rest, and all
+  // where that pass fails, one pass each.
+  const chosen = new Set();
+  const names = new Set();
+  let unique = true;
+  let sum = 0;
+  for (let index = 0; index < members.length && index < limits.members; index++) {
+    const member = members[index];
+    if (!isRegular(member) || encrypted(index) || member.originalSize > cap) continue;
+    if (sum + member.originalSize > limits.expandedBytes) break;
+    sum += member.originalSize;
+    chosen.add(index);
+    unique = unique && !names.has(member.name);
+    names.add(member.name);
+  }
+  let batch = null;
+  if (unique && chosen.size > 1) {
+    try {
+      let at = 0;
+      batch = unzipSync(bytes, { filter() { return chosen.has(at++); } });
+    } catch (error) {
+      batch = null;
+    }
+  }
+
   for (let index = 0; index < members.length; index++) {
     if (index + 1 > limits.members) {
       contents.refuse(origin, 'tooManyMembers', limits.members);
@@ -69,7 +96,7 @@ export async function openArchive(bytes, origin, depth, contents) {
     const member = members[index];
     const where = withStep(origin, originStep('member', { name: member.name }));
     if (!isRegular(member)) continue;
-    if ((flags[index] & 1) || member.compression === 99) {
+    if (encrypted(index)) {
       contents.refuse(where, 'encryptedMember');
       continue;
     }
@@ -81,14 +108,16 @@ export async function openArchive(bytes, origin, depth, contents) {
       contents.refuse(where, 'archiveTooLarge', limits.expandedBytes);
       return;
     }
-    let data;
-    try {
-      let at = 0;
-      const one = unzipSync(bytes, { filter() { return at++ === index; } });
-      data = Object.values(one)[0] || new Uint8Array(0);
-    } catch (error) {
-      contents.refuse(where, 'damagedArchive', 0, words(error));
-      continue;
+    let data = batch && chosen.has(index) ? batch[member.name] : undefined;
+    if (data === undefined) {
+      try {
+        let at = 0;
+        const one = unzipSync(bytes, { filter() { return at++ === index; } });
+        data = Object.values(one)[0] || new Uint8Array(0);
+      } catch (error) {
+        contents.refuse(where, 'damagedArchive', 0, words(error));
+        continue;
+      }
     }
     // The size a member declares may be a lie; the count of bytes read is not.
     if (data.length > cap) {
