@@ -22,3 +22,6 @@ $SUDO apt-get install -y --no-install-recommends $packages
 if ! command -v npm >/dev/null; then
   $SUDO apt-get install -y --no-install-recommends npm
 fi
+# The desk's packages, which the page's build bundles (page/desk/package-lock.json):
+# installed here, so that the build itself needs no network. No install script runs.
+npm ci --prefix "$(dirname "$0")/../page/desk" --no-audit --no-fund --ignore-scripts >/dev/null
