@@ -41,6 +41,12 @@ bool RequestStartMatches(std::span<const BYTE> bytes, ArchiveCryptic& cipher);
 /// MemoryBoundReason.
 RequestResult ReadBoundedRequest(const std::string& path, ArchiveCryptic& cipher, MachineTag& tag);
 
+/// LoadRequest of bytes already held, the whole of a request file named name, its heap
+/// held to what the reader allows for a file of that size, as ReadBoundedRequest holds
+/// it; the limit stays in force until the caller lifts it (LiftHeapLimit).
+RequestResult LoadBoundedRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag,
+                                 const std::string& name);
+
 /// "NAME cannot be read: holding and printing its record would take more memory than
 /// the reader allows for a file of its size".
 std::string MemoryBoundReason(const std::string& name);
