@@ -379,6 +379,7 @@
     waiting.splice(0).forEach(function (go) { go(); });
   }
 
+  // The module's script comes after this one and takes up Module (pre.js) with this.
   Module['onRuntimeInitialized'] = ready;
   controls();
 })();

@@ -1,12 +1,11 @@
-// The module is inlined as a data: address; it is decoded here and instantiated from
-// its bytes, so that the page never fetches anything, not even that address. That
-// waits until the page's script has run, so that the controls answer first (files
-// given meanwhile wait for the reader, page.js).
-Module['instantiateWasm'] = function (imports, receive) {
-  setTimeout(function () {
+// The module's settings, made before its script (which takes them up as Module). The
+// module is inlined as a data: address; it is decoded here and instantiated from its
+// bytes, so that the page never fetches anything, not even that address.
+var Module = {
+  instantiateWasm: function (imports, receive) {
     WebAssembly.instantiate(tryParseAsDataURI(wasmBinaryFile), imports).then(function (result) {
       receive(result.instance, result.module);
     });
-  }, 0);
-  return {};
+    return {};
+  },
 };

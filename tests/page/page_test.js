@@ -237,6 +237,30 @@ async function main() {
       same(result.json + '\n', json.out, `${what}: the JSON is --compare --json's`);
     }
 
+    // Grouping through the page's reader calls, as talvenor-read --json --group groups.
+    const grouped = names.filter((n) => !['too-large.qrx', 'empty-elements.qrx'].includes(n));
+    // As JSON text: a lone surrogate in a cell cannot cross WebDriver as a string.
+    const groups = JSON.parse(await driver.executeScript(`
+      var reader = window.talvenorReader;
+      var answers = arguments[0].map(function (f) {
+        return reader.read(f[0], Uint8Array.from(atob(f[1]), function (c) { return c.charCodeAt(0); }));
+      });
+      var ids = answers.filter(function (a) { return a.id !== null; }).map(function (a) { return a.id; });
+      var rows = reader.group(ids);
+      ids.forEach(function (id) { reader.forget(id); });
+      return JSON.stringify(rows);`, grouped.map((n) => [n, fs.readFileSync(path.join(fixtures, n)).toString('base64')])));
+    const cliRows = reader('--json', '--group', '--', ...grouped).out.split('\n').filter((l) => l !== '')
+      .map((l) => JSON.parse(l)).filter((r) => !('error' in r));
+    same(groups.length, cliRows.length, 'grouping: a row for each request read');
+    check(new Set(cliRows.map((r) => r.group)).size > 1, 'grouping: the fixtures make more than one group');
+    groups.forEach((row, i) => {
+      const cli = cliRows[i] || {};
+      same(row.group, cli.group, `grouping ${cli.file}: the group of --json --group`);
+      same(JSON.stringify(row.group_changed), JSON.stringify(cli.group_changed), `grouping ${cli.file}: the items changed in its group`);
+      same(row.cells.name, cli.name, `grouping ${cli.file}: the name cell`);
+      same(row.cells.group, String(cli.group), `grouping ${cli.file}: the group cell`);
+    });
+
     // A dropped key setting reads what it made; the built-in key did not.
     await driver.executeScript(`
       function file(name, b64) {
