@@ -3,10 +3,11 @@
 
 Usage: inline_page.py SHELL MODULE_SCRIPT OUTPUT PAGE_SCRIPT...
 The page's own scripts (the module's settings and the page's part), one after another,
-replace {{{ PAGE }}} as one inline <script> element, which the shell places before the
-module's, so that the page's controls answer before the module's script is even read;
-the module's script, made by Emscripten with its WebAssembly module inlined
-(SINGLE_FILE), replaces {{{ SCRIPT }}}. The page is one file.
+replace {{{ PAGE }}} as one inline <script> element. The module's script, made by
+Emscripten with its WebAssembly module inlined (SINGLE_FILE), replaces {{{ SCRIPT }}}
+as a script element the browser does not run (type text/plain, id "module"): the
+page's part runs it once its controls answer, so that they answer before the
+module's script is even read. The page is one file.
 """
 import sys
 
@@ -29,6 +30,6 @@ for mark in ("{{{ PAGE }}}", "{{{ SCRIPT }}}"):
         sys.exit(f"{shell_path} must hold {mark} once")
 own = "\n".join(read(path) for path in page_paths)
 page = shell.replace("{{{ PAGE }}}", "<script>\n" + own + "\n</script>")
-page = page.replace("{{{ SCRIPT }}}", "<script>\n" + read(script_path) + "\n</script>")
+page = page.replace("{{{ SCRIPT }}}", '<script type="text/plain" id="module">\n' + read(script_path) + "\n</script>")
 with open(output_path, "w", encoding="utf-8", newline="\n") as f:
     f.write(page)

@@ -379,7 +379,14 @@
     waiting.splice(0).forEach(function (go) { go(); });
   }
 
-  // The module's script comes after this one and takes up Module (pre.js) with this.
+  // The module's script stands in the page unrun (inline_page.py); it runs once the
+  // controls answer, and takes up Module (pre.js) with this.
   Module['onRuntimeInitialized'] = ready;
   controls();
+  function runModule() {
+    var module = document.createElement('script');
+    module.text = $('module').textContent;
+    document.body.appendChild(module);
+  }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', runModule); else runModule();
 })();
