@@ -7,7 +7,7 @@
 const { spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { findBrowser, startBrowser, openPage, pickFiles } = require('../tests/page/browser');
+const { findBrowser, startBrowser, openPage, pickFiles, readPhases } = require('../tests/page/browser');
 
 const [page, binDir, requestDir] = process.argv.slice(2, 5).map((p) => path.resolve(p));
 const runs = Number(process.argv[5] || 5);
@@ -69,6 +69,7 @@ async function main() {
   const pageMs = [];
   const floorMs = [];
   const usableMs = [];
+  const phases = [];
   const readerMs = [];
   const emptyMs = [];
   try {
@@ -78,6 +79,7 @@ async function main() {
       json.push(timeReader(['--json']));
       await openPage(browser.driver, page);
       pageMs.push(await pickFiles(browser.driver, files, files.length));
+      phases.push(await readPhases(browser.driver));
       floorMs.push(await readOnly(browser.driver));
       const started = await startUp(browser.driver, page);
       usableMs.push(started.usable);
@@ -96,6 +98,8 @@ async function main() {
   const empty = median(emptyMs);
   console.log(`page-bench: ${files.length} requests, median of ${runs} runs`);
   console.log(`page: the files picked to every request read and the ones in view laid out ${pageTime.toFixed(1)} ms (spread ${spread(pageMs)})`);
+  const phase = (i) => median(phases.map((p) => p[i])).toFixed(1);
+  console.log(`page, where the time went (medians): the bytes read ${phase(0)} ms, the reader's calls ${phase(1)} ms, the articles made and laid out ${phase(2)} ms`);
   console.log(`floor: a page that only reads the same files' bytes ${floor.toFixed(1)} ms (spread ${spread(floorMs)})`);
   console.log(`command line (beside): talvenor-read FILES ${cliOne.toFixed(1)} ms, talvenor-read FILES and --json FILES ${cliBoth.toFixed(1)} ms; the page ${(pageTime / cliBoth).toFixed(2)} times that`);
   console.log(`start: the page usable ${usable.toFixed(1)} ms (spread ${spread(usableMs)}), its reader up ${median(readerMs).toFixed(1)} ms (spread ${spread(readerMs)}); an empty page ${empty.toFixed(1)} ms (spread ${spread(emptyMs)})`);

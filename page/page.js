@@ -318,6 +318,7 @@
     var keys = list.filter(function (f) { return /\.key$/i.test(f.name); });
     var others = list.filter(function (f) { return !/\.key$/i.test(f.name); });
     return Promise.all(list.map(function (f) { return f.arrayBuffer(); })).then(function (buffers) {
+      var phases = [performance.now()];
       var bytes = new Map();
       list.forEach(function (f, i) { bytes.set(f, new Uint8Array(buffers[i])); });
       var fresh = others.map(function (f, i) {
@@ -328,6 +329,7 @@
         useKey({ name: last.name, bytes: bytes.get(last) });
       }
       fresh.forEach(function (r) { readRequest(r); requests.push(r); });
+      phases.push(performance.now());
       // Two picked at once are the two to compare, and no other.
       if (fresh.length === 2) requests.forEach(function (r) { r.picked = fresh.indexOf(r) >= 0; });
       label();
@@ -336,6 +338,10 @@
       $('results').appendChild(shown);
       updateCompare();
       finished(started, fresh.length);
+      // Where the time went: the bytes read, the reader's calls, the articles laid out.
+      phases.push(performance.now());
+      document.body.setAttribute('data-read-phases', [phases[0] - started, phases[1] - phases[0], phases[2] - phases[1]]
+        .map(function (ms) { return ms.toFixed(1); }).join(' '));
     });
   }
 

@@ -84,4 +84,10 @@ async function pickFiles(driver, files, count) {
   return Number(await driver.executeScript('return document.body.getAttribute("data-read-ms")'));
 }
 
-module.exports = { findBrowser, startBrowser, openPage, pickFiles };
+/// The phases of the page's last pick, in milliseconds: the bytes read, the reader's
+/// calls, the articles laid out.
+async function readPhases(driver) {
+  return (await driver.executeScript('return document.body.getAttribute("data-read-phases")')).split(' ').map(Number);
+}
+
+module.exports = { findBrowser, startBrowser, openPage, pickFiles, readPhases };
