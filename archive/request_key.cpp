@@ -33,6 +33,10 @@ int HexValue(char c) {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 Failed<RequestKeyFailure> Refused(std::string message) { return Fail(RequestKeyFailure{std::move(message)}); }
+
+std::string TooLargeText() {
+  return "is larger than " + std::to_string(kRequestKeyFileLimit) + " bytes, too large for a key setting";
+}
 }  // namespace
 
 RequestKeyResult<std::vector<BYTE>> ParseRequestKey(std::string_view text, const std::string& source) {
@@ -79,9 +83,7 @@ RequestKeyResult<std::vector<BYTE>> LoadRequestKey(const std::filesystem::path& 
     switch (outcome.what) {
       case SmallFileFailure::missing: what = "is missing"; break;
       case SmallFileFailure::folder: what = "is a folder, not a file"; break;
-      case SmallFileFailure::tooLarge:
-        what = "is larger than " + std::to_string(kRequestKeyFileLimit) + " bytes, too large for a key setting";
-        break;
+      case SmallFileFailure::tooLarge: what = TooLargeText(); break;
       case SmallFileFailure::cannotOpen: what = "cannot be opened: " + FileErrorText(outcome.error); break;
       case SmallFileFailure::cannotAsk:
       case SmallFileFailure::cannotRead: what = "cannot be read: " + FileErrorText(outcome.error); break;
@@ -116,6 +118,13 @@ RequestKeyResult<std::filesystem::path> DefaultRequestKeyPath() { return Default
 
 RequestKeyResult<RequestKey> RequestKey::Load(const std::filesystem::path& path) {
   RequestKeyResult<std::vector<BYTE>> bytes = LoadRequestKey(path);
+  if (!bytes) return Fail(bytes.failure());
+  return RequestKey(std::move(bytes).value());
+}
+
+RequestKeyResult<RequestKey> RequestKey::FromSetting(std::string_view text, const std::string& name) {
+  if (text.size() > kRequestKeyFileLimit) return Refused("request key setting " + name + " " + TooLargeText());
+  RequestKeyResult<std::vector<BYTE>> bytes = ParseRequestKey(text, name);
   if (!bytes) return Fail(bytes.failure());
   return RequestKey(std::move(bytes).value());
 }

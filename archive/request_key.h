@@ -71,6 +71,10 @@ class RequestKey {
   static RequestKeyResult<RequestKey> Load(const std::filesystem::path& path);
   /// Reads the setting at DefaultRequestKeyPath(); fails as that or LoadRequestKey does.
   static RequestKeyResult<RequestKey> Load();
+  /// The setting's whole text, from a file called name (as messages name it), refused
+  /// as LoadRequestKey refuses a file of that text: larger than kRequestKeyFileLimit,
+  /// or as ParseRequestKey.
+  static RequestKeyResult<RequestKey> FromSetting(std::string_view text, const std::string& name);
   /// Any key bytes; tests use short keys to show the cipher's arithmetic.
   explicit RequestKey(std::vector<BYTE> bytes) : m_bytes(std::move(bytes)) {}
 

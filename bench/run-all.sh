@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the bench preset and runs every benchmark: the archive encoding, the
 # cipher and machine identification inside one process, the reader over 10,000
-# requests, the reader's output to the null device against a file, and the request
-# tool's start-up. Each is set against a floor measured in the same run; the ratios
+# requests, the reader's output to the null device against a file, the request
+# tool's start-up, and the reader's page against a page that only reads the same
+# files (bench/page.sh). Each is set against a floor measured in the same run; the ratios
 # are summed up at the end. Where the windows and windows32 presets are built, the
 # Windows reader's output and the Windows tool's start-up under Wine (each width
 # that is built) and the programs' sizes too.

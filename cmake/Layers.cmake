@@ -14,7 +14,7 @@ set(TALVENOR_LAYERS
   "ui: classlib Qt"
   "app: ui request machine archive classlib Qt"
   "tools: reader request machine archive intake classlib"
-  "page: tools reader request machine archive intake classlib"
+  "page: reader machine archive intake classlib"
   "history: machine archive classlib"
 )
 

@@ -28,10 +28,10 @@ set(TALVENOR_SIDE_HEADERS
   # the one side that has them.
   "linux | a mail or archive library's header | gmime/.*|glib[.]h|glib/.*|glib-object[.]h|gio/.*|archive[.]h|archive_entry[.]h"
   # Headers that the Windows C run-time has too, under the same name: fcntl.h (its
-  # _O_BINARY and the other modes of _setmode) and malloc.h (glibc's
+  # _O_BINARY and the other modes of _setmode) and malloc.h (glibc's and the page's
   # malloc_usable_size, the run-time's _msize).
   "posix linux web win32 | a header of the POSIX and Windows C libraries | fcntl[.]h"
-  "linux win32 | a header of glibc and the Windows C run-time | malloc[.]h"
+  "linux win32 web | a header of glibc, the Windows C run-time and the page's C library | malloc[.]h"
   # Before the POSIX row, which would take sys/... for its own.
   "linux | a Linux header | (linux|asm|gnu|netpacket)/.*|sys/(vfs|xattr|sysinfo|prctl|epoll|inotify|signalfd|eventfd|timerfd|sendfile|fanotify|personality)[.]h|(mntent|features|execinfo)[.]h"
   # The page's C library is a POSIX one.

@@ -1,21 +1,35 @@
 #!/usr/bin/env python3
-"""Writes the reader's page: the shell with the module's script inlined.
+"""Writes the reader's page: the shell with its scripts inlined.
 
-Usage: inline_page.py SHELL SCRIPT OUTPUT
-The script, made by Emscripten with its WebAssembly module inlined (SINGLE_FILE),
-replaces {{{ SCRIPT }}} as one inline <script> element, so that the page is one file.
+Usage: inline_page.py SHELL MODULE_SCRIPT OUTPUT PAGE_SCRIPT...
+The page's own scripts (the module's settings and the page's part), one after another,
+replace {{{ PAGE }}} as one inline <script> element. The module's script, made by
+Emscripten with its WebAssembly module inlined (SINGLE_FILE), replaces {{{ SCRIPT }}}
+as a script element the browser does not run (type text/plain, id "module"): the
+page's part runs it once its controls answer, so that they answer before the
+module's script is even read. The page is one file.
 """
 import sys
 
 shell_path, script_path, output_path = sys.argv[1:4]
+page_paths = sys.argv[4:]
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    if "</script" in text.lower():
+        sys.exit(f"{path} holds </script and cannot be inlined")
+    return text
+
+
 with open(shell_path, encoding="utf-8") as f:
     shell = f.read()
-with open(script_path, encoding="utf-8") as f:
-    script = f.read()
-if "</script" in script.lower():
-    sys.exit(f"{script_path} holds </script and cannot be inlined")
-if shell.count("{{{ SCRIPT }}}") != 1:
-    sys.exit(f"{shell_path} must hold {{{{{{ SCRIPT }}}}}} once")
-page = shell.replace("{{{ SCRIPT }}}", "<script>\n" + script + "\n</script>")
+for mark in ("{{{ PAGE }}}", "{{{ SCRIPT }}}"):
+    if shell.count(mark) != 1:
+        sys.exit(f"{shell_path} must hold {mark} once")
+own = "\n".join(read(path) for path in page_paths)
+page = shell.replace("{{{ PAGE }}}", "<script>\n" + own + "\n</script>")
+page = page.replace("{{{ SCRIPT }}}", '<script type="text/plain" id="module">\n' + read(script_path) + "\n</script>")
 with open(output_path, "w", encoding="utf-8", newline="\n") as f:
     f.write(page)

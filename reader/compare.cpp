@@ -157,24 +157,24 @@ int VerdictStatus(Comparison::Verdict verdict) {
   return 5;
 }
 
-void WriteComparisonListing(std::ostream& out, const Comparison& comparison, const MachineTag& oldTag,
+void WriteComparisonListing(ListingLines& lines, const Comparison& comparison, const MachineTag& oldTag,
                             const MachineTag& newTag, const std::string& oldFile, const std::string& newFile) {
   auto pair = [&](const char* label, const CString& oldText, const CString& newText) {
-    out << label << ": ";
+    std::ostream& out = lines.Begin(label);
     Quoted(out, oldText);
     out << " -> ";
     Quoted(out, newText);
-    out << '\n';
+    lines.End();
   };
-  out << "old: ";
-  Quoted(out, DecodeFileName(oldFile));
-  out << "\nnew: ";
-  Quoted(out, DecodeFileName(newFile));
-  out << '\n';
+  Quoted(lines.Begin("old"), DecodeFileName(oldFile));
+  lines.End();
+  Quoted(lines.Begin("new"), DecodeFileName(newFile));
+  lines.End();
   pair("name (not compared)", oldTag.m_strName, newTag.m_strName);
   pair("company (not compared)", oldTag.m_strCompany, newTag.m_strCompany);
   for (const ComparedItem& item : comparison.items) {
-    out << item.item << ": " << StateText(item.state);
+    std::ostream& out = lines.Begin(item.item);
+    out << StateText(item.state);
     switch (item.state) {
       case State::same: out << ' '; Quoted(out, item.oldText); break;
       case State::changed: out << ' '; Quoted(out, item.oldText); out << " -> "; Quoted(out, item.newText); break;
@@ -182,9 +182,16 @@ void WriteComparisonListing(std::ostream& out, const Comparison& comparison, con
       case State::notInNew: out << ", OLD "; Quoted(out, item.oldText); break;
       case State::notInEither: break;
     }
-    out << '\n';
+    lines.End();
   }
-  out << "verdict: " << VerdictText(comparison) << '\n';
+  lines.Begin("verdict") << VerdictText(comparison);
+  lines.End();
+}
+
+void WriteComparisonListing(std::ostream& out, const Comparison& comparison, const MachineTag& oldTag,
+                            const MachineTag& newTag, const std::string& oldFile, const std::string& newFile) {
+  StreamListing lines(out);
+  WriteComparisonListing(lines, comparison, oldTag, newTag, oldFile, newFile);
 }
 
 void WriteComparisonJson(std::ostream& out, const Comparison& comparison, const MachineTag& oldTag,

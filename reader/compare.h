@@ -10,6 +10,7 @@
 
 #include "classlib/cstring.h"
 #include "machine/machine_tag.h"
+#include "reader/listing_lines.h"
 
 /// One machine item of two records.
 struct ComparedItem {
@@ -78,6 +79,10 @@ void WriteComparisonListing(std::ostream& out, const Comparison& comparison, con
 /// {"old":{"file","name","company"},"new":{...},"items":[{"item","state","old","new"}],
 ///  "verdict","match","changed":[...],"status"}; "old"/"new" of an item are null where
 /// the item is not in that record, "match" is "same", "changed" or "different".
+/// The same lines handed to lines, each label and value apart.
+void WriteComparisonListing(ListingLines& lines, const Comparison& comparison, const MachineTag& oldTag,
+                            const MachineTag& newTag, const std::string& oldFile, const std::string& newFile);
+
 void WriteComparisonJson(std::ostream& out, const Comparison& comparison, const MachineTag& oldTag,
                          const MachineTag& newTag, const std::string& oldFile, const std::string& newFile);
 

@@ -64,15 +64,6 @@ std::size_t HeapAllowance(ULONGLONG fileBytes) { return 8 * 1024 * 1024 + 3 * st
 
 }  // namespace
 
-RequestResult ReadBoundedRequest(const std::string& path, ArchiveCryptic& cipher, MachineTag& tag) {
-  const std::string name = RequestName(path);
-  // No limit yet, and no refusal left over from a file read before.
-  LimitHeapGrowth(std::numeric_limits<std::size_t>::max());
-  CMemFile file(1024);
-  if (RequestResult read = ReadRequestFile(path, file); !read) return read;
-  return LoadBoundedRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, name);
-}
-
 RequestResult LoadBoundedRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag,
                                  const std::string& name) {
   LimitHeapGrowth(HeapAllowance(bytes.size()));
@@ -84,6 +75,15 @@ RequestResult LoadBoundedRequest(std::span<const BYTE> bytes, ArchiveCryptic& ci
     if (!HeapLimitRefused()) throw;
   }
   return Fail(RequestFailure{MemoryBoundReason(name)});
+}
+
+RequestResult ReadBoundedRequest(const std::string& path, ArchiveCryptic& cipher, MachineTag& tag) {
+  const std::string name = RequestName(path);
+  // No limit yet, and no refusal left over from a file read before.
+  LimitHeapGrowth(std::numeric_limits<std::size_t>::max());
+  CMemFile file(1024);
+  if (RequestResult read = ReadRequestFile(path, file); !read) return read;
+  return LoadBoundedRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, name);
 }
 
 RequestResult ReadRequest(std::span<const BYTE> bytes, const std::string& name, ArchiveCryptic& cipher,

@@ -41,9 +41,10 @@ bool RequestStartMatches(std::span<const BYTE> bytes, ArchiveCryptic& cipher);
 /// MemoryBoundReason.
 RequestResult ReadBoundedRequest(const std::string& path, ArchiveCryptic& cipher, MachineTag& tag);
 
-/// LoadRequest of bytes already read (a request found in saved mail or an archive)
-/// under the bound ReadBoundedRequest holds a file of that size to, named as name;
-/// the limit stays in force until the caller lifts it (LiftHeapLimit).
+/// LoadRequest of bytes already held (a request file's whole content, or a request
+/// found in saved mail or an archive) named name, its heap held to what the reader
+/// allows for a file of that size, as ReadBoundedRequest holds it; the limit stays in
+/// force until the caller lifts it (LiftHeapLimit).
 RequestResult LoadBoundedRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag,
                                  const std::string& name);
 

@@ -180,14 +180,16 @@ std::string ErrorJson(const std::string& file, const std::string& reason, const 
   return out.str();
 }
 
-void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::string* file,
+void WriteRecordListing(ListingLines& lines, const MachineTag& tag, const std::string* file,
                         const std::vector<MissingItem>* missing, const AdapterChoice* adapter,
                         const std::vector<DoubtfulItem>* doubtful) {
-  auto line = [&](const char* label, const auto& value) { out << label << ": " << value << '\n'; };
-  auto quoted = [&](const char* label, const CString& value) {
-    out << label << ": ";
-    WriteQuoted(out, value);
-    out << '\n';
+  auto line = [&](std::string_view label, const auto& value) {
+    lines.Begin(label) << value;
+    lines.End();
+  };
+  auto quoted = [&](std::string_view label, const CString& value) {
+    WriteQuoted(lines.Begin(label), value);
+    lines.End();
   };
   if (file) {
     quoted("file", DecodeFileName(*file));
@@ -206,12 +208,12 @@ void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::str
         quoted(item.label, tag.*item.text);
         break;
       case RecordItemKind::lines: {
-        const CStringArray& lines = tag.*item.lines;
-        line(item.label, lines.GetSize());
-        for (int i = 0; i < lines.GetSize(); ++i) {
-          out << item.lineLabel << ' ' << i + 1 << ": ";
-          WriteQuoted(out, lines[i]);
-          out << '\n';
+        const CStringArray& texts = tag.*item.lines;
+        line(item.label, texts.GetSize());
+        std::string label;
+        for (int i = 0; i < texts.GetSize(); ++i) {
+          label.assign(item.lineLabel).append(" ").append(std::to_string(i + 1));
+          quoted(label, texts[i]);
         }
         break;
       }
@@ -226,13 +228,18 @@ void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::str
     for (const auto& passed : adapter->passedOver) quoted("passed over", DecodeFileName(passed.name + ": " + passed.reason));
   }
   if (missing) {
-    for (const MissingItem& item : *missing) quoted(("missing " + item.item).c_str(), item.reason);
+    for (const MissingItem& item : *missing) quoted("missing " + item.item, item.reason);
   }
   if (doubtful) {
-    for (const DoubtfulItem& item : *doubtful) {
-      quoted(("doubtful " + item.item).c_str(), CString::FromUtf8(item.reason));
-    }
+    for (const DoubtfulItem& item : *doubtful) quoted("doubtful " + item.item, CString::FromUtf8(item.reason));
   }
+}
+
+void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::string* file,
+                        const std::vector<MissingItem>* missing, const AdapterChoice* adapter,
+                        const std::vector<DoubtfulItem>* doubtful) {
+  StreamListing lines(out);
+  WriteRecordListing(lines, tag, file, missing, adapter, doubtful);
 }
 
 std::string RecordListing(const MachineTag& tag, const std::string* file) {

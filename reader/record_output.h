@@ -8,6 +8,7 @@
 #include "machine/platform.h"
 #include "machine/machine_tag.h"
 #include "machine/probes.h"
+#include "reader/listing_lines.h"
 #include "reader/record_checks.h"
 
 /// The text as a JSON string literal, quotes included (AppendJsonEscaped's string
@@ -51,6 +52,11 @@ std::string ErrorJson(const std::string& file, const std::string& reason, const 
 /// each, the reason quoted. With doubtful given, a line "doubtful ITEM: REASON"
 /// follows for each, the reason quoted.
 void WriteRecordListing(std::ostream& out, const MachineTag& tag, const std::string* file,
+                        const std::vector<MissingItem>* missing = nullptr,
+                        const AdapterChoice* adapter = nullptr,
+                        const std::vector<DoubtfulItem>* doubtful = nullptr);
+/// The same lines handed to lines, each label and value apart.
+void WriteRecordListing(ListingLines& lines, const MachineTag& tag, const std::string* file,
                         const std::vector<MissingItem>* missing = nullptr,
                         const AdapterChoice* adapter = nullptr,
                         const std::vector<DoubtfulItem>* doubtful = nullptr);

@@ -1,4 +1,4 @@
-// The reader's page: the browser's memory file system keeps no inode flags.
+// The reader's page has no file system, and so no inode flags.
 #include <cerrno>
 
 #include "classlib/posix/fileops_posix.h"

@@ -1,4 +1,4 @@
-// The reader's page: the browser's memory file system has no procfs.
+// The reader's page has no file system, and so no procfs.
 #include "classlib/posix/fileops_posix.h"
 
 int FileOps::IsProcFs(int, bool& proc) {

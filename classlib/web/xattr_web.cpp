@@ -1,4 +1,4 @@
-// The reader's page: the browser's memory file system keeps no extended attributes.
+// The reader's page has no file system, and so no extended attributes.
 // Each call answers as a file system without them does.
 #include <cerrno>
 

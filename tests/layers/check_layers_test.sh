@@ -52,7 +52,7 @@ archive/carchive.cpp|#include <iconv.h>|archive/carchive.cpp: includes a POSIX h
 classlib/posix/fileops_posix.cpp|#include <sys/xattr.h>|classlib/posix/fileops_posix.cpp: includes a Linux header outside a linux/ folder
 classlib/web/xattr_web.cpp|#include <linux/magic.h>|classlib/web/xattr_web.cpp: includes a Linux header outside a linux/ folder
 machine/probes.cpp|#include <fcntl.h>|machine/probes.cpp: includes a header of the POSIX and Windows C libraries outside
-classlib/posix/fileops_posix.cpp|#include <malloc.h>|classlib/posix/fileops_posix.cpp: includes a header of glibc and the Windows C run-time outside a linux/ or win32/ folder
+classlib/posix/fileops_posix.cpp|#include <malloc.h>|classlib/posix/fileops_posix.cpp: includes a header of glibc, the Windows C run-time and the page's C library outside a linux/, win32/ or web/ folder
 classlib/posix/file_system_posix.cpp|#include <sys/vfs.h>|classlib/posix/file_system_posix.cpp: includes a Linux header outside a linux/ folder
 intake/intake.cpp|#include <gmime/gmime.h>|intake/intake.cpp: includes a mail or archive library's header outside a linux/ folder
 intake/win32/containers_win32.cpp|#include <archive.h>|intake/win32/containers_win32.cpp: includes a mail or archive library's header outside

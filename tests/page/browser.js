@@ -68,11 +68,11 @@ async function startBrowser(found, width = 1100, height = 900) {
   };
 }
 
-/// Loads the page from its file and waits until the reader is ready.
+/// Loads the page from its file and waits until its controls answer and its reader is up.
 async function openPage(driver, page) {
   const { By, until } = require('selenium-webdriver');
   await driver.get('file://' + path.resolve(page));
-  await driver.wait(until.elementLocated(By.css('body[data-ready="1"]')), 30000);
+  await driver.wait(until.elementLocated(By.css('body[data-ready="1"][data-reader="1"]')), 30000);
 }
 
 /// Picks files with the page's file button, as a user does, and waits until the page
@@ -84,4 +84,10 @@ async function pickFiles(driver, files, count) {
   return Number(await driver.executeScript('return document.body.getAttribute("data-read-ms")'));
 }
 
-module.exports = { findBrowser, startBrowser, openPage, pickFiles };
+/// The phases of the page's last pick, in milliseconds: the bytes read, the reader's
+/// calls, the articles laid out.
+async function readPhases(driver) {
+  return (await driver.executeScript('return document.body.getAttribute("data-read-phases")')).split(' ').map(Number);
+}
+
+module.exports = { findBrowser, startBrowser, openPage, pickFiles, readPhases };

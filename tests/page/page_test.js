@@ -1,8 +1,10 @@
 'use strict';
 // talvenor-read.html in headless Chromium, against the built talvenor-read on the same
 // files: every displayed field, the JSON to copy and save, the comparisons, the error
-// texts, a dropped key setting, no network request, no accessibility violation; a
-// screenshot for the README.
+// texts and the memory bound, a dropped key setting and the built-in one chosen again,
+// names beginning with "-", requests of the same name, the ticks after a second pick,
+// the keyboard, no network request, no accessibility violation; a screenshot for the
+// README.
 // Usage: node page_test.js PAGE BIN_DIR FIXTURES_DIR SCREENSHOT
 // Exits 77 (skipped) where Chromium or chromedriver is missing, 1 with
 // TALVENOR_REQUIRE_BROWSER=1.
@@ -10,6 +12,7 @@ const assert = require('assert');
 const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
+const { Key } = require('selenium-webdriver');
 const { findBrowser, startBrowser, openPage, pickFiles } = require('./browser');
 
 const [page, binDir, fixtures, screenshot] = process.argv.slice(2).map((p) => path.resolve(p));
@@ -38,6 +41,85 @@ function reader(...args) {
   return { status: run.status, out: run.stdout, err: run.stderr };
 }
 
+// Each request's table and JSON are made when it comes near the view: every request is
+// scrolled to, and the page waits until each stands.
+async function layOutAll(driver) {
+  await driver.executeAsyncScript(`
+    var done = arguments[arguments.length - 1];
+    var articles = Array.from(document.querySelectorAll('#results article'));
+    var i = 0;
+    (function next() {
+      if (i >= articles.length) { window.scrollTo(0, 0); done(); return; }
+      var a = articles[i];
+      if (a.getAttribute('data-laid') !== '0') { i++; next(); return; }
+      a.scrollIntoView();
+      requestAnimationFrame(function () { setTimeout(next, 0); });
+    })();`);
+  const left = await driver.executeScript("return document.querySelectorAll('#results article[data-laid=\"0\"]').length");
+  check(left === 0, `every request was laid out once in view (${left} left)`);
+}
+
+// What the page shows of each request, its saved JSON by pressing its Save button.
+async function shownRequests(driver) {
+  return driver.executeScript(`
+    return Array.from(document.querySelectorAll('#results article')).map(function (a) {
+      var error = a.querySelector('.error');
+      var rows = Array.from(a.querySelectorAll('tbody tr')).map(function (tr) {
+        return [tr.querySelector('th').textContent, tr.querySelector('td').textContent];
+      });
+      var pre = a.querySelector('pre.json');
+      var save = a.querySelector('button.save');
+      window.saved = null;
+      if (save) save.click();
+      return { name: a.querySelector('h2').textContent, error: error && error.textContent, rows: rows,
+               json: pre && pre.textContent, saved: window.saved && window.saved.text,
+               saveName: window.saved && window.saved.name, ticked: !!(a.querySelector('input.pick') || {}).checked };
+    });`);
+}
+
+// Ticks the requests headed so (and no other), presses Compare and gives what it shows.
+async function compareShown(driver, headings) {
+  return driver.executeScript(`
+    var names = arguments[0];
+    Array.from(document.querySelectorAll('#results article')).forEach(function (a) {
+      var tick = a.querySelector('input.pick');
+      var want = names.indexOf(a.querySelector('h2').textContent) >= 0;
+      if (tick && tick.checked !== want) tick.click();
+    });
+    var button = document.getElementById('compare');
+    var enabled = !button.disabled;
+    button.click();
+    var area = document.getElementById('comparison');
+    var verdict = document.getElementById('verdict');
+    var pre = area.querySelector('pre.json');
+    var caption = area.querySelector('caption');
+    return { enabled: enabled, verdict: verdict && verdict.textContent, status: verdict && verdict.getAttribute('data-status'),
+             rows: Array.from(area.querySelectorAll('tbody tr')).map(function (tr) {
+               return tr.querySelector('th').textContent + ': ' + tr.querySelector('td').textContent; }),
+             json: pre && pre.textContent, caption: caption && caption.textContent, text: area.textContent };`, headings);
+}
+
+// Drops files given as [name, bytes] on the page's drop area and waits until it shows
+// count requests in all.
+async function dropFiles(driver, files, count) {
+  await driver.executeScript(`
+    var transfer = new DataTransfer();
+    arguments[0].forEach(function (f) {
+      transfer.items.add(new File([Uint8Array.from(atob(f[1]), function (c) { return c.charCodeAt(0); })], f[0]));
+    });
+    var drop = document.getElementById('drop');
+    drop.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    drop.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));`,
+  files.map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')]));
+  await driver.wait(async () => (await driver.executeScript('return document.body.getAttribute("data-requests")')) === String(count), 20000);
+}
+
+// Saving is offered as a download: the test keeps what would be saved instead.
+const keepSaves = `HTMLAnchorElement.prototype.click = function () {
+  window.saved = { name: this.getAttribute('download'),
+                   text: decodeURIComponent(this.getAttribute('href').split(',').slice(1).join(',')) };
+  window.saves = (window.saves || 0) + 1; };`;
+
 // The JSON member that a listing line shows, by its label.
 function member(record, label) {
   const info = record.system_info;
@@ -65,8 +147,11 @@ async function main() {
     execFileSync(path.join(binDir, 'talvenor-request'), ['--name', name, '--company', 'This Machine', '-q', '-o', path.join(fixtures, file)]);
   }
   const pairs = JSON.parse(fs.readFileSync(path.join(fixtures, 'pairs.json'), 'utf8'));
+  // Names beginning with "-", which a command line would take for options.
+  fs.copyFileSync(path.join(fixtures, 'adapter-replaced-old.qrx'), path.join(fixtures, '-old.qrx'));
+  fs.copyFileSync(path.join(fixtures, 'adapter-replaced-new.qrx'), path.join(fixtures, '-new.qrx'));
   const names = ['here-1.qrx', 'here-2.qrx', 'texts.qrx', 'other-key.qrx', 'not-a-request.qrx', 'truncated.qrx',
-    'left-over.qrx', 'too-large.qrx'];
+    'left-over.qrx', 'too-large.qrx', 'empty-elements.qrx', '-old.qrx', '-new.qrx'];
   for (const pair of pairs) names.push(pair.old, pair.new);
 
   const browser = await startBrowser(found);
@@ -78,28 +163,19 @@ async function main() {
     await openPage(driver, page);
     // The copy button hands its text to the clipboard; the test keeps what it got.
     await driver.executeScript('navigator.clipboard.writeText = function (t) { window.copied = t; return Promise.resolve(); };');
+    await driver.executeScript(keepSaves);
     await pickFiles(driver, names.map((n) => path.join(fixtures, n)), names.length);
+    await layOutAll(driver);
 
-    const shown = await driver.executeScript(`
-      return Array.from(document.querySelectorAll('#results article')).map(function (a) {
-        var error = a.querySelector('.error');
-        var rows = Array.from(a.querySelectorAll('tbody tr')).map(function (tr) {
-          return [tr.querySelector('th').textContent, tr.querySelector('td').textContent];
-        });
-        var pre = a.querySelector('pre.json');
-        var save = a.querySelector('a.button');
-        return { name: a.querySelector('h2').textContent, error: error && error.textContent, rows: rows,
-                 json: pre && pre.textContent, saved: save && decodeURIComponent(save.getAttribute('href').split(',').slice(1).join(',')),
-                 saveName: save && save.getAttribute('download') };
-      });`);
+    const shown = await shownRequests(driver);
     same(shown.length, names.length, 'one entry per file');
     let fields = 0;
     for (let i = 0; i < names.length && i < shown.length; i++) {
       const name = names[i];
       const entry = shown[i];
       same(entry.name, name, `entry ${i + 1} names its file`);
-      const json = reader('--json', name);
-      const text = reader(name);
+      const json = reader('--json', '--', name);
+      const text = reader('--', name);
       same(entry.json + '\n', json.out, `${name}: the JSON shown is talvenor-read --json's line`);
       same(entry.saved, json.out, `${name}: the JSON saved is talvenor-read --json's output`);
       same(entry.saveName, name + '.json', `${name}: the JSON is saved under the request's name`);
@@ -125,7 +201,7 @@ async function main() {
     console.log(`checked ${fields} displayed fields of ${names.length} files`);
     check(fields > 100, 'the fields were found and checked');
     const errors = shown.filter((e) => e.error).map((e) => e.name).sort();
-    same(errors.join(' '), 'left-over.qrx not-a-request.qrx other-key.qrx too-large.qrx truncated.qrx',
+    same(errors.join(' '), 'empty-elements.qrx left-over.qrx not-a-request.qrx other-key.qrx too-large.qrx truncated.qrx',
       'exactly the bad files fail');
     // Bytes of no request, or of another key, are named so; a request cut off says so.
     const errorOf = (name) => (shown.find((e) => e.name === name) || {}).error;
@@ -135,31 +211,22 @@ async function main() {
     }
     same(errorOf('truncated.qrx'), 'talvenor-read: An attempt was made to access truncated.qrx past its end.',
       'truncated.qrx: cut off');
+    // The reader's memory bound holds in the page: a request of a megabyte of empty
+    // lines is refused, as the command line refuses it.
+    same(errorOf('empty-elements.qrx'), 'talvenor-read: empty-elements.qrx cannot be read: holding and printing its ' +
+      'record would take more memory than the reader allows for a file of its size', 'empty-elements.qrx: the memory bound');
+    const bounded = reader('--json', 'empty-elements.qrx');
+    same(bounded.status, 1, 'empty-elements.qrx: the command line refuses it');
 
     // Copy: the first request's JSON as talvenor-read --json prints it.
-    await driver.executeScript("document.querySelector('#results article button').click();");
+    await driver.executeScript("document.querySelector('#results article button.copy').click();");
     same(await driver.executeScript('return window.copied'), reader('--json', names[0]).out, 'Copy JSON copies the printed JSON');
 
     // Comparisons: the two ticked, the higher OLD, as --compare OLD NEW.
     const comparisons = [...pairs.map((p) => [p.old, p.new, p.verdict, p.status]),
       ['here-1.qrx', 'here-2.qrx', 'same machine', 0], ['here-1.qrx', 'different-machine-new.qrx', null, 5]];
     for (const [oldName, newName, verdict, status] of comparisons) {
-      const result = await driver.executeScript(`
-        var names = [arguments[0], arguments[1]];
-        Array.from(document.querySelectorAll('#results article')).forEach(function (a) {
-          var tick = a.querySelector('input.pick');
-          var want = names.indexOf(a.querySelector('h2').textContent) >= 0;
-          if (tick && tick.checked !== want) tick.click();
-        });
-        var button = document.getElementById('compare');
-        var enabled = !button.disabled;
-        button.click();
-        var area = document.getElementById('comparison');
-        var verdict = document.getElementById('verdict');
-        return { enabled: enabled, verdict: verdict && verdict.textContent, status: verdict && verdict.getAttribute('data-status'),
-                 rows: Array.from(area.querySelectorAll('tbody tr')).map(function (tr) {
-                   return tr.querySelector('th').textContent + ': ' + tr.querySelector('td').textContent; }),
-                 json: area.querySelector('pre.json').textContent };`, oldName, newName);
+      const result = await compareShown(driver, [oldName, newName]);
       const what = `compare ${oldName} ${newName}`;
       check(result.enabled, `${what}: Compare is enabled with two ticked`);
       const text = reader('--compare', oldName, newName);
@@ -171,6 +238,30 @@ async function main() {
       same(result.rows.join('\n') + '\n', text.out, `${what}: the table is the listing of --compare`);
       same(result.json + '\n', json.out, `${what}: the JSON is --compare --json's`);
     }
+
+    // Grouping through the page's reader calls, as talvenor-read --json --group groups.
+    const grouped = names.filter((n) => !['too-large.qrx', 'empty-elements.qrx'].includes(n));
+    // As JSON text: a lone surrogate in a cell cannot cross WebDriver as a string.
+    const groups = JSON.parse(await driver.executeScript(`
+      var reader = window.talvenorReader;
+      var answers = arguments[0].map(function (f) {
+        return reader.read(f[0], Uint8Array.from(atob(f[1]), function (c) { return c.charCodeAt(0); }));
+      });
+      var ids = answers.filter(function (a) { return a.id !== null; }).map(function (a) { return a.id; });
+      var rows = reader.group(ids);
+      ids.forEach(function (id) { reader.forget(id); });
+      return JSON.stringify(rows);`, grouped.map((n) => [n, fs.readFileSync(path.join(fixtures, n)).toString('base64')])));
+    const cliRows = reader('--json', '--group', '--', ...grouped).out.split('\n').filter((l) => l !== '')
+      .map((l) => JSON.parse(l)).filter((r) => !('error' in r));
+    same(groups.length, cliRows.length, 'grouping: a row for each request read');
+    check(new Set(cliRows.map((r) => r.group)).size > 1, 'grouping: the fixtures make more than one group');
+    groups.forEach((row, i) => {
+      const cli = cliRows[i] || {};
+      same(row.group, cli.group, `grouping ${cli.file}: the group of --json --group`);
+      same(JSON.stringify(row.group_changed), JSON.stringify(cli.group_changed), `grouping ${cli.file}: the items changed in its group`);
+      same(row.cells.name, cli.name, `grouping ${cli.file}: the name cell`);
+      same(row.cells.group, String(cli.group), `grouping ${cli.file}: the group cell`);
+    });
 
     // A dropped key setting reads what it made; the built-in key did not.
     await driver.executeScript(`
@@ -189,6 +280,7 @@ async function main() {
     await driver.wait(async () => (await driver.executeScript('return document.body.getAttribute("data-requests")')) === String(names.length + 1), 10000);
     const keyState = await driver.executeScript("return document.getElementById('keystate').textContent");
     check(/^from other\.key /.test(keyState), 'the dropped key setting is named: ' + keyState);
+    await layOutAll(driver);
     const last = await driver.executeScript(`
       var a = document.querySelector('#results article:last-of-type');
       return { error: a.querySelector('.error') && a.querySelector('.error').textContent, json: a.querySelector('pre.json').textContent };`);
@@ -196,6 +288,11 @@ async function main() {
     same(withKey.status, 0, 'the other key reads its request on the command line');
     same(last.error, null, 'the dropped key reads its request in the page');
     same(last.json + '\n', withKey.out, 'other-key.qrx with the dropped key: the JSON of --key other.key');
+    // The requests read before are read again with the dropped key.
+    const firstError = () => driver.executeScript(
+      "var e = document.querySelector('#results article').querySelector('.error'); return e && e.textContent;");
+    same(await firstError(), reader('--key', 'other.key', '--', names[0]).err.replace(/\n$/, ''),
+      `${names[0]}, read before the key was dropped, is read again with it`);
 
     // A key setting that is no key: the command line's message, for each request.
     await driver.executeScript(`
@@ -210,6 +307,25 @@ async function main() {
     same(broken.status, 2, 'a broken key setting gives status 2 on the command line');
     same(await driver.executeScript("return document.querySelector('#results article:last-of-type .error').textContent"),
       broken.err.replace(/\n$/, ''), 'a broken key setting: the command line\'s message');
+    same(await firstError(), broken.err.replace(/\n$/, ''), 'a broken key setting: every request read before says so too');
+
+    // The built-in key chosen again: every request read again with it.
+    same(await driver.executeScript("return document.getElementById('builtinkey').disabled"), false,
+      'with a dropped key the built-in one can be chosen');
+    await driver.executeScript("document.getElementById('builtinkey').click();");
+    same(await driver.executeScript("return document.getElementById('keystate').textContent"), 'built in (res/request.key)',
+      'the built-in key is named as the one in force');
+    same(await driver.executeScript("return document.getElementById('builtinkey').disabled"), true,
+      'with the built-in key in force there is nothing to choose');
+    await layOutAll(driver);
+    const again = await shownRequests(driver);
+    same(again.length, names.length + 2, 'every request is still shown');
+    same(again[0].error, null, `${names[0]}: read again with the built-in key`);
+    same(again[0].json + '\n', reader('--json', names[0]).out, `${names[0]}: the built-in key's JSON again`);
+    same(again[names.length].error, reader('--', 'other-key.qrx').err.replace(/\n$/, ''),
+      'other-key.qrx: the built-in key fails it again as the command line does');
+    same(again[names.length + 1].json + '\n', reader('--json', 'here-1.qrx').out,
+      'here-1.qrx, dropped with the broken key, reads with the built-in key');
 
     // Nothing left the page: the performance log holds the page's own load alone, and
     // nothing broke the Content-Security-Policy.
@@ -237,9 +353,79 @@ async function main() {
     same(audit.join('\n'), '', 'axe-core finds no violation');
     // Keyboard: the file button is reached by Tab.
     const reached = await driver.executeScript(`
-      return Array.from(document.querySelectorAll('input, button, a[href]')).filter(function (e) {
+      return Array.from(document.querySelectorAll('input, button')).filter(function (e) {
         return e.tabIndex >= 0 && !e.disabled; }).map(function (e) { return e.id; }).indexOf('files') >= 0;`);
     check(reached, 'the file button is in the tab order');
+
+    // A second pick of two: those two are ticked and compared, and no box of the first
+    // stays ticked.
+    await openPage(driver, page);
+    await driver.executeScript(keepSaves);
+    await pickFiles(driver, ['here-1.qrx', 'here-2.qrx'].map((n) => path.join(fixtures, n)), 2);
+    await pickFiles(driver, ['adapter-replaced-old.qrx', 'adapter-replaced-new.qrx'].map((n) => path.join(fixtures, n)), 4);
+    const ticks = (await shownRequests(driver)).map((e) => e.ticked);
+    same(ticks.join(' '), 'false false true true', 'after a second pick only its two requests are ticked');
+    const pressed = await driver.executeScript(`
+      document.getElementById('compare').click();
+      return document.querySelector('#comparison pre.json').textContent;`);
+    same(pressed + '\n', reader('--compare', 'adapter-replaced-old.qrx', 'adapter-replaced-new.qrx', '--json').out,
+      'Compare compares the two ticked');
+
+    // Names beginning with "-": compared as any other (the command line needs ./ for them).
+    await pickFiles(driver, ['-old.qrx', '-new.qrx'].map((n) => path.join(fixtures, n)), 6);
+    const dashed = await compareShown(driver, ['-old.qrx', '-new.qrx']);
+    const dashedText = reader('--compare', './-old.qrx', './-new.qrx');
+    check(dashed.enabled, 'compare -old.qrx -new.qrx: Compare is enabled with two ticked');
+    same(dashed.rows.slice(0, 2).join('\n'), 'old: "-old.qrx"\nnew: "-new.qrx"', 'compare -old.qrx -new.qrx: the files by name');
+    same(dashed.rows.slice(2).join('\n') + '\n', dashedText.out.split('\n').slice(2).join('\n'),
+      'compare -old.qrx -new.qrx: the table is the listing of --compare');
+    const dashedJson = JSON.parse(reader('--compare', './-old.qrx', './-new.qrx', '--json').out);
+    dashedJson.old.file = '-old.qrx';
+    dashedJson.new.file = '-new.qrx';
+    same(JSON.stringify(JSON.parse(dashed.json)), JSON.stringify(dashedJson), 'compare -old.qrx -new.qrx: the JSON of --compare');
+
+    // Requests of one name: told apart by name and company, else by their place; saved
+    // under names of their own; no folder of any kind shown.
+    const zem = [['a', 'here-1.qrx'], ['b', 'here-2.qrx'], ['c', 'here-1.qrx']].map(([dir, from]) => {
+      fs.mkdirSync(path.join(fixtures, dir), { recursive: true });
+      fs.copyFileSync(path.join(fixtures, from), path.join(fixtures, dir, 'ZEMRequest.qrx'));
+      return dir + '/ZEMRequest.qrx';
+    });
+    await openPage(driver, page);
+    await driver.executeScript(keepSaves);
+    await pickFiles(driver, zem.map((n) => path.join(fixtures, n)), 3);
+    const zemShown = await shownRequests(driver);
+    same(zemShown.map((e) => e.name).join(' | '),
+      'ZEMRequest.qrx (request 1) | ZEMRequest.qrx ("Bea Here", "This Machine") | ZEMRequest.qrx (request 3)',
+      'requests of one name: headed by what tells them apart');
+    same(new Set(zemShown.map((e) => e.saveName)).size, 3, 'requests of one name: saved under names of their own: ' +
+      zemShown.map((e) => e.saveName).join(' '));
+    zemShown.forEach((e, i) => {
+      const cli = JSON.parse(reader('--json', zem[i]).out);
+      cli.file = 'ZEMRequest.qrx';
+      same(JSON.stringify(JSON.parse(e.json)), JSON.stringify(cli), `${zem[i]}: the JSON of talvenor-read --json`);
+      same(e.rows.slice(1).map((r) => r[0] + ': ' + r[1]).join('\n') + '\n',
+        reader(zem[i]).out.split('\n').slice(1).join('\n'), `${zem[i]}: the table is the listing`);
+    });
+    const zemCompared = await compareShown(driver, [zemShown[0].name, zemShown[1].name]);
+    same(zemCompared.rows.slice(0, 2).join('\n'), 'old: "ZEMRequest.qrx"\nnew: "ZEMRequest.qrx"', 'requests of one name compared: the files by name');
+    same(zemCompared.rows.slice(2).join('\n') + '\n', reader('--compare', zem[0], zem[1]).out.split('\n').slice(2).join('\n'),
+      'requests of one name compared: the listing of --compare');
+    same(zemCompared.caption, `Comparison of ${zemShown[0].name} (OLD) and ${zemShown[1].name} (NEW)`,
+      'requests of one name compared: each named as on the page');
+    const pageText = await driver.executeScript("return document.querySelector('main').textContent");
+    check(!/[a-c]\/ZEMRequest|old\/|new\/|\/w[0-9]/.test(pageText), 'no folder is shown: ' +
+      (pageText.match(/.{0,20}\/.{0,20}/g) || []).slice(0, 5).join(' | '));
+
+    // Keyboard: Save JSON is a button that Space presses.
+    await driver.executeScript('window.saves = 0; window.saved = null;');
+    const saveButton = await driver.findElement({ css: '#results article button.save' });
+    same(await saveButton.getTagName(), 'button', 'Save JSON is a button');
+    await saveButton.sendKeys(Key.SPACE);
+    const spaced = await driver.executeScript('return { saves: window.saves, saved: window.saved };');
+    same(spaced.saves, 1, 'Space on Save JSON saves once');
+    same(spaced.saved && spaced.saved.name, zemShown[0].saveName, 'Space on Save JSON saves that request\'s JSON');
+    same(spaced.saved && spaced.saved.text, zemShown[0].json + '\n', 'Space on Save JSON saves the JSON shown');
 
     // The screenshot: two requests and their comparison.
     await openPage(driver, page);

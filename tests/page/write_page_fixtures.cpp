@@ -5,7 +5,10 @@
 // - texts.qrx: a record whose texts need every escape of the listing;
 // - other-key.qrx, made with the key of other.key (the setting's bytes rotated by one);
 // - the files no request is: not-a-request.qrx, truncated.qrx, left-over.qrx and
-//   too-large.qrx (one byte past the 16 MiB a request may hold).
+//   too-large.qrx (one byte past the 16 MiB a request may hold);
+// - empty-elements.qrx: a request of 1 MiB whose system description lines are
+//   1,048,576 empty strings, told honestly, which the reader refuses for the memory
+//   it would take.
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -90,6 +93,20 @@ int main(int argc, char** argv) {
     leftOver.insert(leftOver.end(), {1, 2, 3});
     Save(dir / "left-over.qrx", leftOver);
     Save(dir / "too-large.qrx", std::vector<BYTE>(kMaxRequestBytes + 1, 0));
+
+    // The leading byte, tag word and processor serial flag, then each item up to the
+    // lines empty (UTF-16 form) with its flag set, and the lines: the count's marker,
+    // 2^20 as the count, and as many 8-bit empty strings.
+    const std::vector<BYTE> empty{0xFF, 0xFE, 0xFF, 0x00};
+    const std::vector<BYTE> flag{1, 0, 0, 0};
+    std::vector<BYTE> plain{0, 0, 0, 0, 0, 1, 0, 0, 0};
+    for (const auto& piece : {empty, flag, empty, flag, empty, flag, empty, empty, empty}) {
+      plain.insert(plain.end(), piece.begin(), piece.end());
+    }
+    constexpr std::size_t kElements = 1024 * 1024;
+    plain.insert(plain.end(), {0xFF, 0xFF, 0x00, 0x00, 0x10, 0x00});
+    plain.resize(plain.size() + kElements, 0);
+    Save(dir / "empty-elements.qrx", Encipher(plain, cipher));
     return 0;
   } catch (const CException& e) {
     std::fprintf(stderr, "write_page_fixtures: %s\n", e.what());
