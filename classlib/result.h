@@ -8,7 +8,7 @@
 //
 //   Result<FileHandle> Open(...)  { ... return Fail(SystemError{errno}); ... return fd; }
 //   const Result<FileHandle> file = files.Open(path, mode);
-//   if (!file) return Fail(file.failure());
+//   if (!file) return Fail(file.error());
 //   Use(*file);
 //
 // Errors inside the class library (CFile, CArchive, CMemFile, exhausted memory) stay

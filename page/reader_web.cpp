@@ -108,7 +108,7 @@ void UseKey(const std::string_view text, const std::string& name) {
   if (key) {
     g_cipher = std::make_unique<ArchiveCryptic>(*key);
   } else {
-    g_keyFailure = ErrorLine(KeyFailureText(key.failure()));
+    g_keyFailure = ErrorLine(KeyFailureText(key.error()));
   }
 }
 
@@ -138,8 +138,8 @@ std::string ReadOne(std::span<const BYTE> bytes, const std::string& name) {
     if (bytes.size() > kMaxRequestBytes) {
       reason = TooLargeRequestReason(name);
     } else if (RequestResult loaded = LoadBoundedRequest(bytes, *g_cipher, *tag, name); !loaded) {
-      reason = loaded.failure().reason;
-      cause = loaded.failure().archiveCause;
+      reason = loaded.error().message;
+      cause = loaded.error().archiveCause;
     } else {
       doubtful = CheckRecord(*tag);
       std::ostringstream line;

@@ -27,12 +27,12 @@ bool LooksLikeMailOrArchiveName(std::string_view path) {
 }
 
 // The input's own failure in the words a request file's read has always had.
-std::string InputFailureReason(const std::string& path, const IntakeRefusal& refusal) {
+std::string InputFailureReason(const std::string& path, const IntakeError& refusal) {
   const std::string name = RequestName(path);
   switch (refusal.what) {
-    case IntakeRefusal::cannotRead:
+    case IntakeError::cannotRead:
       return ReadFailureReason(name, refusal.read);
-    case IntakeRefusal::inputTooLarge:
+    case IntakeError::inputTooLarge:
       if (refusal.limit <= kMaxRequestBytes || !LooksLikeMailOrArchiveName(path)) return TooLargeRequestReason(name);
       break;
     default:
@@ -89,7 +89,7 @@ void ReadInput(const std::string& path, ArchiveCryptic& cipher, const InputVisit
     going = visit(item);
   };
 
-  Result<void, IntakeRefusal> read;
+  Result<void, IntakeError> read;
   if (path == "-") {
     // Standard input whole, as for a request, but up to the size of a message: it may
     // be a saved mail or an archive.
@@ -100,12 +100,12 @@ void ReadInput(const std::string& path, ArchiveCryptic& cipher, const InputVisit
     {
       CMemFile file(1024);
       const SmallFileRead whole = ReadOpenSmallFile(in, limits.messageBytes, SmallFileKind::anyButTerminal, file);
-      if (!whole) return fail({}, ReadFailureReason(RequestName(path), whole.failure()));
+      if (!whole) return fail({}, ReadFailureReason(RequestName(path), whole.error()));
       bytes.assign(reinterpret_cast<const char*>(file.Data()), file.DataSize());
     }
     read = ReadIntakeBytes(std::move(bytes), "", test, sink, limits);
   } else {
     read = ReadIntake(DecodeFileName(path).str(), test, sink);
   }
-  if (!read && going) fail({}, InputFailureReason(path, read.failure()));
+  if (!read && going) fail({}, InputFailureReason(path, read.error()));
 }

@@ -29,7 +29,7 @@ struct InputItem {
   /// request: the bytes, exactly as the attachment or member holds them.
   std::string_view bytes;
   /// failed: the reason, naming the item as Name() does.
-  RequestFailure failure;
+  RequestError failure;
 
   /// How messages name the item: RequestName(path), then " > " and the origin's
   /// path where it lies inside the input ("inbox.mbox > message 2 > ZEMRequest.qrx").

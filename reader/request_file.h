@@ -13,7 +13,7 @@
 constexpr unsigned long long kMaxRequestBytes = 16ull * 1024 * 1024;
 
 /// Why a request gave no record: one line naming the file, as the reader says it.
-struct RequestFailure {
+struct RequestError {
   std::string reason;
   /// Where reason says that the file is no request of this key: the archive's own
   /// words for the load that failed (or for the bytes left over); else empty.
@@ -21,7 +21,7 @@ struct RequestFailure {
 };
 
 /// A request read or loaded, or why not.
-using RequestResult = Result<void, RequestFailure>;
+using RequestResult = Result<void, RequestError>;
 
 /// How messages name the file given as path: "-" is "standard input".
 std::string RequestName(const std::string& path);
@@ -38,7 +38,7 @@ RequestResult ReadRequestFile(const std::string& path, CMemFile& file);
 
 /// The reason ReadRequestFile gives for a read of the file named name that ended in
 /// outcome.
-std::string ReadFailureReason(const std::string& name, const SmallFileFailure& outcome);
+std::string ReadFailureReason(const std::string& name, const SmallFileError& outcome);
 
 /// "<name> is larger than 16 MiB, the most a request file may hold".
 std::string TooLargeRequestReason(const std::string& name);

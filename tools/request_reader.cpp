@@ -69,7 +69,7 @@ RequestResult PrintRecord(const MachineTag& tag, const std::string* file, bool j
   }
   out.flush();
   if (out) return {};
-  return Fail(RequestFailure{WriteErrorReason()});
+  return Fail(RequestError{WriteErrorReason()});
 }
 
 enum class Output { listing, json, none };
@@ -114,10 +114,10 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
         try {
           MachineTag tag;
           const RequestResult step = LoadBoundedRequest(Bytes(item), cipher, tag, name);
-          ok = step.ok();
+          ok = step.has_value();
           if (!ok) {
-            reason = step.failure().reason;
-            cause = step.failure().archiveCause;
+            reason = step.error().message;
+            cause = step.error().archiveCause;
           }
           if (ok) {
             const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);
@@ -129,8 +129,8 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
               const std::vector<std::string> notes = RecordNotes(tag);
               const RequestResult printed =
                   PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful, {&item.origin, &notes});
-              ok = printed.ok();
-              if (!ok) reason = printed.failure().reason;
+              ok = printed.has_value();
+              if (!ok) reason = printed.error().message;
               writeError = !ok;
               first = false;
             }
@@ -196,7 +196,7 @@ int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, cons
         try {
           auto tag = std::make_unique<MachineTag>();
           const RequestResult step = LoadBoundedRequest(Bytes(item), cipher, *tag, name);
-          ok = step.ok();
+          ok = step.has_value();
           if (ok) {
             RequestRow row;
             row.origin = path;
@@ -207,8 +207,8 @@ int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, cons
             anyDoubtful = anyDoubtful || !row.doubtful.empty();
             rows.push_back(std::move(row));
           } else {
-            reason = step.failure().reason;
-            cause = step.failure().archiveCause;
+            reason = step.error().message;
+            cause = step.error().archiveCause;
           }
         } catch (...) {
           ok = false;
@@ -266,7 +266,7 @@ int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
     const RequestResult printed =
         PrintRecord(tag, nullptr, json, true, out, &missing, adapter ? &*adapter : nullptr, nullptr, added);
     if (printed) return 0;
-    reason = printed.failure().reason;
+    reason = printed.error().message;
   } catch (const CException& e) {
     reason = "this machine cannot be described: " + ExceptionText(e);
   } catch (const std::bad_alloc&) {
@@ -368,7 +368,7 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
 
   const RequestKeyResult<RequestKey> key = *keyOption ? RequestKey::Load(PathFromProgramText(keyFile)) : RequestKey::Load();
   if (!key) {
-    SayError(err, KeyFailureText(key.failure()));
+    SayError(err, KeyFailureText(key.error()));
     return 2;
   }
   ArchiveCryptic cipher(*key);
@@ -376,7 +376,7 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
     // Each request within the bound of its own size, the one read first held meanwhile;
     // a side is one request, the only one its input holds.
     auto read = [&](const std::string& path, MachineTag& tag) -> RequestResult {
-      RequestResult loaded = Fail(RequestFailure{RequestName(path) + " holds no request"});
+      RequestResult loaded = Fail(RequestError{RequestName(path) + " holds no request"});
       bool found = false;
       ReadInput(path, cipher, [&](const InputItem& item) {
         if (item.kind == InputItem::skipped) return true;
@@ -385,13 +385,13 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
           return false;
         }
         if (found) {
-          loaded = Fail(RequestFailure{RequestName(path) + " holds more than one request; --compare takes one on each side"});
+          loaded = Fail(RequestError{RequestName(path) + " holds more than one request; --compare takes one on each side"});
           return false;
         }
         found = true;
         loaded = LoadBoundedRequest(Bytes(item), cipher, tag, item.Name());
         LiftHeapLimit();
-        return loaded.ok();
+        return loaded.has_value();
       });
       LiftHeapLimit();
       return loaded;

@@ -111,7 +111,7 @@ int Intake(int argc, char** argv) {
         },
         limits);
     json line = {{"items", items}, {"failure", nullptr}};
-    if (!read) line["failure"] = {{"cause", CauseName(read.failure().what)}, {"limit", read.failure().limit}};
+    if (!read) line["failure"] = {{"cause", CauseName(read.error().what)}, {"limit", read.error().limit}};
     std::cout << line.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
   }
   return 0;
@@ -131,7 +131,7 @@ HistoryOptions Options() {
 std::unique_ptr<History> Fresh(const std::filesystem::path& folder) {
   auto history = OpenHistory((folder / "history.db").string(), Options());
   if (!history) {
-    std::cerr << "the history did not open: " << history.failure().message << '\n';
+    std::cerr << "the history did not open: " << history.error().message << '\n';
     std::exit(1);
   }
   return std::move(*history);
@@ -223,7 +223,7 @@ int HistoryImport(const char* in, const char* out, bool machines) {
     auto history = Fresh(folder);
     const auto added = history->ImportCsv(Slurp(in));
     if (!added) {
-      std::cerr << "the import failed: " << added.failure().message << '\n';
+      std::cerr << "the import failed: " << added.error().message << '\n';
       status = 1;
     } else if (machines) {
       // Each request's machine, by the hexadecimal of the request's bytes.
