@@ -30,7 +30,7 @@ BOOL CTalvenorApp::InitInstance() {
 
   RequestKeyResult<RequestKey> key = m_requestKeyPath.empty() ? RequestKey::Load() : RequestKey::Load(m_requestKeyPath);
   if (!key) {
-    AfxMessageBox(CString::FromUtf8(key.failure().Sentence()), MB_OK | MB_ICONSTOP, 0);
+    AfxMessageBox(CString::FromUtf8(key.error().Sentence()), MB_OK | MB_ICONSTOP, 0);
     m_nExitCode = 1;
     return FALSE;
   }

@@ -11,7 +11,7 @@ namespace {
 // The described constructors have no way but an exception to say the setting failed.
 template <class T>
 T Raised(RequestKeyResult<T> result) {
-  if (!result) throw CRequestKeyException(result.failure());
+  if (!result) throw CRequestKeyException(result.error());
   return std::move(result).value();
 }
 

@@ -16,7 +16,7 @@ bool CRequestKeyException::GetErrorMessage(CString& msg) const {
   return true;
 }
 
-std::string RequestKeyFailure::Sentence() const {
+std::string RequestKeyError::Sentence() const {
   std::string text = message;
   if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
   if (text.empty() || text.back() != '.') text += '.';
@@ -32,7 +32,7 @@ int HexValue(char c) {
 }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-Failed<RequestKeyFailure> Refused(std::string message) { return Fail(RequestKeyFailure{std::move(message)}); }
+Failed<RequestKeyError> Refused(std::string message) { return Fail(RequestKeyError{std::move(message)}); }
 }  // namespace
 
 RequestKeyResult<std::vector<BYTE>> ParseRequestKey(std::string_view text, const std::string& source) {
@@ -73,22 +73,22 @@ RequestKeyResult<std::vector<BYTE>> LoadRequestKey(const std::filesystem::path& 
   CMemFile text;
   if (const SmallFileRead read = ReadSmallFile(FileSystemPath(path), kRequestKeyFileLimit, SmallFileKind::regularFile, text);
       !read) {
-    const SmallFileFailure& outcome = read.failure();
+    const SmallFileError& outcome = read.error();
     std::string what;
     // Every outcome by name: a new one must be given its words here.
     switch (outcome.what) {
-      case SmallFileFailure::missing: what = "is missing"; break;
-      case SmallFileFailure::folder: what = "is a folder, not a file"; break;
-      case SmallFileFailure::tooLarge:
+      case SmallFileError::missing: what = "is missing"; break;
+      case SmallFileError::folder: what = "is a folder, not a file"; break;
+      case SmallFileError::tooLarge:
         what = "is larger than " + std::to_string(kRequestKeyFileLimit) + " bytes, too large for a key setting";
         break;
-      case SmallFileFailure::cannotOpen: what = "cannot be opened: " + FileErrorText(outcome.error); break;
-      case SmallFileFailure::cannotAsk:
-      case SmallFileFailure::cannotRead: what = "cannot be read: " + FileErrorText(outcome.error); break;
-      case SmallFileFailure::outOfMemory: throw std::bad_alloc();
-      case SmallFileFailure::notRegular:
-      case SmallFileFailure::device:
-      case SmallFileFailure::terminal: what = "is not a regular file"; break;
+      case SmallFileError::cannotOpen: what = "cannot be opened: " + FileErrorText(outcome.error); break;
+      case SmallFileError::cannotAsk:
+      case SmallFileError::cannotRead: what = "cannot be read: " + FileErrorText(outcome.error); break;
+      case SmallFileError::outOfMemory: throw std::bad_alloc();
+      case SmallFileError::notRegular:
+      case SmallFileError::device:
+      case SmallFileError::terminal: what = "is not a regular file"; break;
     }
     return Refused("request key setting " + name + " " + what);
   }
@@ -116,12 +116,12 @@ RequestKeyResult<std::filesystem::path> DefaultRequestKeyPath() { return Default
 
 RequestKeyResult<RequestKey> RequestKey::Load(const std::filesystem::path& path) {
   RequestKeyResult<std::vector<BYTE>> bytes = LoadRequestKey(path);
-  if (!bytes) return Fail(bytes.failure());
+  if (!bytes) return Fail(bytes.error());
   return RequestKey(std::move(bytes).value());
 }
 
 RequestKeyResult<RequestKey> RequestKey::Load() {
   const RequestKeyResult<std::filesystem::path> path = DefaultRequestKeyPath();
-  if (!path) return Fail(path.failure());
+  if (!path) return Fail(path.error());
   return Load(*path);
 }

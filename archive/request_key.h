@@ -12,7 +12,7 @@
 /// Why the request key setting cannot be had: the text names the file and what is
 /// wrong (missing, malformed, unreadable with the system's reason, of the wrong
 /// length); it never holds key bytes.
-struct RequestKeyFailure {
+struct RequestKeyError {
   /// As the reader's error lines carry it: "request key setting <file> is missing".
   std::string message;
   /// As a sentence, as the request tool shows it: a capital first letter and a full
@@ -21,19 +21,19 @@ struct RequestKeyFailure {
 };
 
 template <class T>
-using RequestKeyResult = Result<T, RequestKeyFailure>;
+using RequestKeyResult = Result<T, RequestKeyError>;
 
 /// The failure raised where a described form has no other way to say it: the
 /// constructors of ArchiveCryptic that read the setting themselves.
 class CRequestKeyException : public CException {
  public:
-  explicit CRequestKeyException(RequestKeyFailure failure) : m_failure(std::move(failure)) {}
+  explicit CRequestKeyException(RequestKeyError failure) : m_failure(std::move(failure)) {}
   bool GetErrorMessage(CString& msg) const override;
   const std::string& Message() const { return m_failure.message; }
   std::string Sentence() const { return m_failure.Sentence(); }
 
  private:
-  RequestKeyFailure m_failure;
+  RequestKeyError m_failure;
 };
 
 inline constexpr size_t kRequestKeyLength = 394;

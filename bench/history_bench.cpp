@@ -63,7 +63,7 @@ Requests MakeRequests(long first, long count, ArchiveCryptic& cipher) {
 std::unique_ptr<History> OpenOrDie(const std::string& spec) {
   auto history = OpenHistory(spec, {.waitMilliseconds = 60000});
   if (!history) {
-    std::fprintf(stderr, "talvenor-bench-history: %s\n", history.failure().message.c_str());
+    std::fprintf(stderr, "talvenor-bench-history: %s\n", history.error().message.c_str());
     std::exit(1);
   }
   return std::move(*history);
@@ -81,7 +81,7 @@ double Record(History& history, const Requests& requests, size_t batch, ArchiveC
     if (entries.size() == batch || i + 1 == requests.bytes.size()) {
       const auto recorded = history.Record(entries);
       if (!recorded) {
-        std::fprintf(stderr, "talvenor-bench-history: %s\n", recorded.failure().message.c_str());
+        std::fprintf(stderr, "talvenor-bench-history: %s\n", recorded.error().message.c_str());
         std::exit(1);
       }
       entries.clear();

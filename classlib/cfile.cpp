@@ -44,7 +44,7 @@ BOOL CFile::Open(const CString& path, UINT flags, CFileException* error) {
   }
   const Result<FileHandle> file = FileSystem::Current().Open(path.str(), ModeOf(flags));
   if (!file) {
-    Fill(error, FileErrorCause(file.failure().code), file.failure().code, path);
+    Fill(error, FileErrorCause(file.error().code), file.error().code, path);
     return FALSE;
   }
   m_fd = *file;
@@ -61,7 +61,7 @@ UINT CFile::Read(void* buffer, UINT count) {
   auto* out = static_cast<char*>(buffer);
   while (done < count) {
     const Result<std::uint32_t> n = FileSystem::Current().Read(m_fd, out + done, count - done);
-    if (!n) Fail(n.failure().code);
+    if (!n) Fail(n.error().code);
     if (*n == 0) break;
     done += *n;
   }
@@ -72,7 +72,7 @@ void CFile::Write(const void* buffer, UINT count) {
   if (count == 0) return;
   if (!IsOpen()) Fail(file_error::kInvalidHandle);
   const Result<std::uint32_t> done = FileSystem::Current().Write(m_fd, buffer, count);
-  if (!done) Fail(done.failure().code);
+  if (!done) Fail(done.error().code);
   if (*done < count) Fail(file_error::kDiskFull);
 }
 
@@ -80,21 +80,21 @@ ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
   if (!IsOpen()) Fail(file_error::kInvalidHandle);
   const FileOrigin origin = from == begin ? FileOrigin::begin : from == current ? FileOrigin::current : FileOrigin::end;
   const Result<std::uint64_t> position = FileSystem::Current().Seek(m_fd, offset, origin);
-  if (!position) throw CFileException(CFileException::badSeek, position.failure().code, m_strFileName);
+  if (!position) throw CFileException(CFileException::badSeek, position.error().code, m_strFileName);
   return *position;
 }
 
 ULONGLONG CFile::GetLength() const {
   if (!IsOpen()) Fail(file_error::kInvalidHandle);
   const Result<std::uint64_t> size = FileSystem::Current().Length(m_fd);
-  if (!size) Fail(size.failure().code);
+  if (!size) Fail(size.error().code);
   return *size;
 }
 
 ULONGLONG CFile::GetPosition() const {
   if (!IsOpen()) Fail(file_error::kInvalidHandle);
   const Result<std::uint64_t> position = FileSystem::Current().Seek(m_fd, 0, FileOrigin::current);
-  if (!position) Fail(position.failure().code);
+  if (!position) Fail(position.error().code);
   return *position;
 }
 
@@ -103,7 +103,7 @@ void CFile::Close() {
   const FileHandle file = m_fd;
   m_fd = kNoFile;
   const Result<void> closed = FileSystem::Current().Close(file);
-  if (!closed) Fail(closed.failure().code);
+  if (!closed) Fail(closed.error().code);
 }
 
 void CFile::Abort() {
@@ -124,7 +124,7 @@ BOOL CReplaceFile::Open(const CString& path, UINT flags, CFileException* error) 
   }
   Result<FileReplacement> replacement = FileSystem::Current().CreateTemporary(FullPath(path).str());
   if (!replacement) {
-    const SystemError& why = replacement.failure();
+    const SystemError& why = replacement.error();
     Fill(error, why.cause ? why.cause : FileErrorCause(why.code), why.code, path);
     return FALSE;
   }
@@ -146,7 +146,7 @@ void CReplaceFile::Close() {
   const Result<void> done = !flushed ? flushed : !closed ? closed : files.Commit(m_replacement);
   if (!done) {
     Discard();
-    Fail(done.failure().code);
+    Fail(done.error().code);
   }
   ReleaseHandles();
   m_replacement = FileReplacement();

@@ -8,7 +8,7 @@
 //
 //   Result<FileHandle> Open(...)  { ... return Fail(SystemError{errno}); ... return fd; }
 //   const Result<FileHandle> file = files.Open(path, mode);
-//   if (!file) return Fail(file.failure());
+//   if (!file) return Fail(file.error());
 //   Use(*file);
 //
 // Errors inside the class library (CFile, CArchive, CMemFile, exhausted memory) stay
@@ -31,7 +31,10 @@ struct SystemError {
 /// A reason on its way into a Result.
 template <class E>
 struct Failed {
-  E reason;
+  E m_error;
+  E& error() & { return m_error; }
+  const E& error() const& { return m_error; }
+  E&& error() && { return std::move(m_error); }
 };
 
 template <class E>
@@ -44,10 +47,10 @@ class [[nodiscard]] Result {
  public:
   Result(T value) : m_held(std::in_place_index<0>, std::move(value)) {}  // NOLINT: a value is a Result
   template <class G>
-  Result(Failed<G> failed) : m_held(std::in_place_index<1>, std::move(failed.reason)) {}  // NOLINT
+  Result(Failed<G> failed) : m_held(std::in_place_index<1>, std::move(failed).error()) {}  // NOLINT
 
-  bool ok() const { return m_held.index() == 0; }
-  explicit operator bool() const { return ok(); }
+  bool has_value() const { return m_held.index() == 0; }
+  explicit operator bool() const { return has_value(); }
 
   /// The value; asking a failed Result for it is a fault of the caller's and ends the process.
   T& value() & { return *Checked(std::get_if<0>(&m_held)); }
@@ -57,10 +60,12 @@ class [[nodiscard]] Result {
   const T& operator*() const& { return value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
-  T value_or(T otherwise) const { return ok() ? value() : std::move(otherwise); }
+  T value_or(T otherwise) const { return has_value() ? value() : std::move(otherwise); }
 
   /// The reason; only for a failed Result.
-  const E& failure() const { return *Checked(std::get_if<1>(&m_held)); }
+  E& error() & { return *Checked(std::get_if<1>(&m_held)); }
+  const E& error() const& { return *Checked(std::get_if<1>(&m_held)); }
+  E&& error() && { return std::move(*Checked(std::get_if<1>(&m_held))); }
 
  private:
   template <class P>
@@ -77,15 +82,20 @@ class [[nodiscard]] Result<void, E> {
  public:
   Result() = default;
   template <class G>
-  Result(Failed<G> failed) : m_reason(std::move(failed.reason)) {}  // NOLINT
+  Result(Failed<G> failed) : m_reason(std::move(failed).error()) {}  // NOLINT
 
-  bool ok() const { return !m_reason; }
-  explicit operator bool() const { return ok(); }
-  const E& failure() const {
-    if (!m_reason) std::abort();
-    return *m_reason;
-  }
+  bool has_value() const { return !m_reason; }
+  explicit operator bool() const { return has_value(); }
+  /// The reason; only for a failed Result.
+  E& error() & { return Checked(m_reason); }
+  const E& error() const& { return Checked(m_reason); }
+  E&& error() && { return std::move(Checked(m_reason)); }
 
  private:
+  template <class O>
+  static auto& Checked(O& reason) {
+    if (!reason) std::abort();
+    return *reason;
+  }
   std::optional<E> m_reason;
 };

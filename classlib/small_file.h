@@ -22,7 +22,7 @@ enum class SmallFileKind {
 inline constexpr std::uint32_t kPipeWriterWaitMs = 5000;
 
 /// Why a small file's read gave no bytes.
-struct SmallFileFailure {
+struct SmallFileError {
   enum What {
     missing,      // the path names nothing (error: the system's number)
     folder,       // a folder
@@ -41,7 +41,7 @@ struct SmallFileFailure {
 };
 
 /// A small file's read: done with every byte in the caller's memory file, or the failure.
-using SmallFileRead = Result<void, SmallFileFailure>;
+using SmallFileRead = Result<void, SmallFileError>;
 
 /// Reads the file at path whole into bytes, through FileSystem::Current(): its kind
 /// asked first (PathKind), opened for reading with others allowed to read, its kind

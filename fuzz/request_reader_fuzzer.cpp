@@ -22,7 +22,7 @@ void ReadAndPrint(std::span<const BYTE> bytes, ArchiveCryptic& cipher) {
     RecordJson(tag, &path);
     RecordListing(tag, &path);
   } else {
-    ErrorJson(path, loaded.failure().reason);
+    ErrorJson(path, loaded.error().message);
   }
 }
 

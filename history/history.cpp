@@ -50,7 +50,7 @@ constexpr const char* kSharingAnchorWithoutSerial =
 constexpr const char* kRequestColumns = "SELECT id, first_read, bytes, record FROM talvenor_request";
 
 HistoryResult<std::vector<StoredRequest>> RequestsOf(const HistoryResult<std::vector<SqlRow>>& rows) {
-  if (!rows) return Fail(rows.failure());
+  if (!rows) return Fail(rows.error());
   std::vector<StoredRequest> requests;
   requests.reserve(rows->size());
   for (const SqlRow& row : *rows) {
@@ -110,7 +110,7 @@ HistoryResult<std::vector<StoredRequest>> History::Earlier(const MachineTag& tag
 }
 
 HistoryResult<std::vector<RecordedRequest>> History::Record(const std::vector<BatchEntry>& batch) {
-  if (auto begun = m_store->Begin(); !begun) return Fail(begun.failure());
+  if (auto begun = m_store->Begin(); !begun) return Fail(begun.error());
   std::vector<RecordedRequest> recorded;
   auto fail = [&](const HistoryError& error) -> HistoryResult<std::vector<RecordedRequest>> {
     m_store->Rollback();
@@ -131,7 +131,7 @@ HistoryResult<std::vector<RecordedRequest>> History::Record(const std::vector<Ba
         {hash, entry.bytes, RecordBytes(tag), now, UnitBytes(tag.m_strName), UnitBytes(tag.m_strCompany),
          anchors.cpuSerial, anchors.processor, anchors.macAddress, anchors.volumeSerial,
          UnitBytes(FoldCase(tag.m_strName)), UnitBytes(FoldCase(tag.m_strCompany))});
-    if (!inserted) return fail(inserted.failure());
+    if (!inserted) return fail(inserted.error());
     RecordedRequest& request = recorded.emplace_back();
     if (!inserted->empty()) {
       request.firstSeen = true;
@@ -140,7 +140,7 @@ HistoryResult<std::vector<RecordedRequest>> History::Record(const std::vector<Ba
     } else {
       const auto known =
           m_store->Query("SELECT id, first_read, bytes FROM talvenor_request WHERE bytes_hash = $1", {hash});
-      if (!known) return fail(known.failure());
+      if (!known) return fail(known.error());
       if (known->empty()) return fail({Kind::failed, "a request vanished from the history while it was recorded"});
       if (std::get<std::vector<BYTE>>((*known)[0][2]) != entry.bytes) {
         return fail({Kind::collision, "two different requests have the same SHA-256 (request " +
@@ -155,15 +155,15 @@ HistoryResult<std::vector<RecordedRequest>> History::Record(const std::vector<Ba
         " message_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
         {request.id, now, CleanUtf8(o.file), CleanUtf8(o.attachment), CleanUtf8(o.mailFrom), CleanUtf8(o.mailDate),
          CleanUtf8(o.mailSubject), CleanUtf8(o.messageId)});
-    if (!sighted) return fail(sighted.failure());
+    if (!sighted) return fail(sighted.error());
     if (m_options.afterEachRequest) m_options.afterEachRequest(i);
   }
   for (size_t i = 0; i < batch.size(); ++i) {
     auto earlier = Earlier(*batch[i].tag, recorded[i].id);
-    if (!earlier) return fail(earlier.failure());
+    if (!earlier) return fail(earlier.error());
     recorded[i].earlier = std::move(*earlier);
   }
-  if (auto committed = m_store->Commit(); !committed) return Fail(committed.failure());
+  if (auto committed = m_store->Commit(); !committed) return Fail(committed.error());
   return recorded;
 }
 
@@ -185,7 +185,7 @@ HistoryResult<std::vector<StoredRequest>> History::MachineRequests(std::int64_t 
     auto sharing = RequestsOf(m_store->Query(SharingAnchor(m_store->dialect(), anchors),
                                              {anchors.cpuSerial, anchors.processor, anchors.macAddress,
                                               anchors.volumeSerial, std::int64_t{INT64_MAX}}));
-    if (!sharing) return Fail(sharing.failure());
+    if (!sharing) return Fail(sharing.error());
     for (StoredRequest& other : *sharing) {
       if (seen.count(other.id)) continue;
       const bool older = other.id < request.id;
@@ -212,7 +212,7 @@ HistoryResult<std::vector<Sighting>> History::Sightings(std::int64_t id) {
       "SELECT request_id, read_at, file, attachment, mail_from, mail_date, mail_subject, message_id"
       " FROM talvenor_sighting WHERE request_id = $1 ORDER BY id",
       {id});
-  if (!rows) return Fail(rows.failure());
+  if (!rows) return Fail(rows.error());
   std::vector<Sighting> sightings;
   for (const SqlRow& row : *rows) {
     auto text = [&](size_t c) { return std::get<std::string>(row[c]); };
@@ -225,7 +225,7 @@ HistoryResult<std::vector<Sighting>> History::Sightings(std::int64_t id) {
 HistoryResult<HistoryCounts> History::Counts() {
   const auto rows = m_store->Query(
       "SELECT (SELECT COUNT(*) FROM talvenor_request), (SELECT COUNT(*) FROM talvenor_sighting)", {});
-  if (!rows) return Fail(rows.failure());
+  if (!rows) return Fail(rows.error());
   return HistoryCounts{std::get<std::int64_t>((*rows)[0][0]), std::get<std::int64_t>((*rows)[0][1])};
 }
 
@@ -236,8 +236,8 @@ HistoryResult<std::unique_ptr<History>> OpenHistory(const std::string& spec, His
     return HistoryFailure(Kind::cannotOpen, "no history named: give a file or a postgresql:// connection string");
   }
   auto store = postgres ? OpenPostgresStore(spec, options) : OpenSqliteStore(spec, options);
-  if (!store) return Fail(store.failure());
-  if (auto ready = PrepareSchema(**store); !ready) return Fail(ready.failure());
+  if (!store) return Fail(store.error());
+  if (auto ready = PrepareSchema(**store); !ready) return Fail(ready.error());
   return std::make_unique<History>(std::move(*store), std::move(options));
 }
 

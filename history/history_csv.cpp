@@ -173,7 +173,7 @@ HistoryResult<std::string> History::ExportCsv() {
       "SELECT s.read_at, s.file, s.attachment, s.mail_from, s.mail_date, s.mail_subject, s.message_id, r.bytes,"
       " r.record FROM talvenor_sighting s JOIN talvenor_request r ON r.id = s.request_id ORDER BY s.id",
       {});
-  if (!rows) return Fail(rows.failure());
+  if (!rows) return Fail(rows.error());
   std::string out;
   WriteRow(out, HeaderRow());
   for (const SqlRow& row : *rows) {
@@ -227,7 +227,7 @@ HistoryResult<std::int64_t> History::ImportCsv(const std::string& csv) {
     if (!row.tag) return HistoryFailure(Kind::badInput, where + ": the record is no whole record");
     parsed.push_back(std::move(row));
   }
-  if (auto begun = m_store->Begin(); !begun) return Fail(begun.failure());
+  if (auto begun = m_store->Begin(); !begun) return Fail(begun.error());
   auto fail = [&](const HistoryError& error) -> HistoryResult<std::int64_t> {
     m_store->Rollback();
     return Fail(error);
@@ -246,9 +246,9 @@ HistoryResult<std::int64_t> History::ImportCsv(const std::string& csv) {
          anchor(tag.m_bCpuSerial, tag.m_strCpuSerial), anchor(tag.m_bSystemInfo, tag.m_strProcessor),
          anchor(tag.m_bMacAddress, tag.m_strMacAddress), anchor(tag.m_bVolumeSerial, tag.m_strVolumeSerial),
          UnitBytes(FoldCase(tag.m_strName)), UnitBytes(FoldCase(tag.m_strCompany))});
-    if (!inserted) return fail(inserted.failure());
+    if (!inserted) return fail(inserted.error());
     const auto known = m_store->Query("SELECT id, bytes FROM talvenor_request WHERE bytes_hash = $1", {hash});
-    if (!known) return fail(known.failure());
+    if (!known) return fail(known.error());
     if (known->empty() || std::get<std::vector<BYTE>>((*known)[0][1]) != row.bytes) {
       return fail({Kind::collision, "two different requests have the same SHA-256"});
     }
@@ -266,15 +266,15 @@ HistoryResult<std::int64_t> History::ImportCsv(const std::string& csv) {
         "SELECT COUNT(*) FROM talvenor_sighting WHERE request_id = $1 AND read_at = $2 AND file = $3"
         " AND attachment = $4 AND mail_from = $5 AND mail_date = $6 AND mail_subject = $7 AND message_id = $8",
         sighting);
-    if (!there) return fail(there.failure());
+    if (!there) return fail(there.error());
     if (std::get<std::int64_t>((*there)[0][0]) > 0) continue;
     const auto sighted = m_store->Query(
         "INSERT INTO talvenor_sighting (request_id, read_at, file, attachment, mail_from, mail_date, mail_subject,"
         " message_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
         sighting);
-    if (!sighted) return fail(sighted.failure());
+    if (!sighted) return fail(sighted.error());
     ++added;
   }
-  if (auto committed = m_store->Commit(); !committed) return Fail(committed.failure());
+  if (auto committed = m_store->Commit(); !committed) return Fail(committed.error());
   return added;
 }

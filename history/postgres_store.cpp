@@ -118,7 +118,7 @@ class PostgresStore final : public HistoryStore {
     const auto rows = Query("SELECT tablename::text FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
                             "ORDER BY tablename",
                             {});
-    if (!rows) return Fail(rows.failure());
+    if (!rows) return Fail(rows.error());
     std::vector<std::string> names;
     for (const SqlRow& row : *rows) {
       if (const auto* name = std::get_if<std::string>(&row[0])) names.push_back(*name);
@@ -134,7 +134,7 @@ class PostgresStore final : public HistoryStore {
     const auto locked = Query("SELECT pg_advisory_xact_lock($1)", {kHistoryApplicationId});
     if (!locked) {
       Rollback();
-      return Fail(locked.failure());
+      return Fail(locked.error());
     }
     return {};
   }
@@ -180,7 +180,7 @@ HistoryResult<std::unique_ptr<HistoryStore>> OpenPostgresStore(const std::string
   auto store = std::make_unique<PostgresStore>(conn, scrubber);
   const std::string wait = std::to_string(options.waitMilliseconds);
   for (const std::string& setting : {std::string("SET client_encoding = 'UTF8'"), "SET lock_timeout = " + wait}) {
-    if (auto set = store->Exec(setting); !set) return Fail(set.failure());
+    if (auto set = store->Exec(setting); !set) return Fail(set.error());
   }
   return std::unique_ptr<HistoryStore>(std::move(store));
 }

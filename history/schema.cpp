@@ -40,7 +40,7 @@ std::string ForDialect(std::string sql, HistoryStore::Dialect dialect) {
 
 HistoryResult<void> Run(HistoryStore& store, const std::string& sql) {
   const auto rows = store.Query(ForDialect(sql, store.dialect()), {});
-  if (!rows) return Fail(rows.failure());
+  if (!rows) return Fail(rows.error());
   return {};
 }
 
@@ -82,7 +82,7 @@ HistoryResult<void> Step1(HistoryStore& store) {
   const auto meta = store.Query("INSERT INTO talvenor_meta (name, value) VALUES ('application', $1), "
                                 "('schema_version', '1')",
                                 {std::string(kHistoryApplication)});
-  if (!meta) return Fail(meta.failure());
+  if (!meta) return Fail(meta.error());
   return {};
 }
 
@@ -93,14 +93,14 @@ HistoryResult<void> Step2(HistoryStore& store) {
     if (auto done = Run(store, statement); !done) return done;
   }
   const auto rows = store.Query("SELECT id, name, company FROM talvenor_request", {});
-  if (!rows) return Fail(rows.failure());
+  if (!rows) return Fail(rows.error());
   for (const SqlRow& row : *rows) {
     const auto& name = std::get<std::vector<BYTE>>(row[1]);
     const auto& company = std::get<std::vector<BYTE>>(row[2]);
     const auto set = store.Query("UPDATE talvenor_request SET name_fold = $1, company_fold = $2 WHERE id = $3",
                                  {UnitBytes(FoldCase(TextOfUnitBytes(name))),
                                   UnitBytes(FoldCase(TextOfUnitBytes(company))), row[0]});
-    if (!set) return Fail(set.failure());
+    if (!set) return Fail(set.error());
   }
   for (const char* statement : {"CREATE INDEX talvenor_request_name_fold ON talvenor_request (name_fold)",
                                 "CREATE INDEX talvenor_request_company_fold ON talvenor_request (company_fold)"}) {
@@ -126,13 +126,13 @@ bool Has(const std::vector<std::string>& tables, const std::string& name) {
 
 HistoryResult<Found> InspectUnnamed(HistoryStore& store) {
   const auto appId = store.ApplicationId();
-  if (!appId) return Fail(appId.failure());
+  if (!appId) return Fail(appId.error());
   if (*appId && **appId != 0 && **appId != kHistoryApplicationId) {
     return HistoryFailure(Kind::notOurs, "the database belongs to another application (application id " +
                                              std::to_string(**appId) + ", not this history's)");
   }
   const auto tables = store.Tables();
-  if (!tables) return Fail(tables.failure());
+  if (!tables) return Fail(tables.error());
   if (tables->empty()) {
     if (*appId && **appId == kHistoryApplicationId) {
       return HistoryFailure(Kind::damaged, "the database is marked as a history but holds none of its tables");
@@ -145,7 +145,7 @@ HistoryResult<Found> InspectUnnamed(HistoryStore& store) {
     return HistoryFailure(Kind::notOurs, "the database holds tables of another application (" + names + ")");
   }
   const auto meta = store.Query("SELECT name, value FROM talvenor_meta", {});
-  if (!meta) return Fail(meta.failure());
+  if (!meta) return Fail(meta.error());
   std::string application;
   std::string versionText;
   for (const SqlRow& row : *meta) {
@@ -181,7 +181,7 @@ HistoryResult<Found> InspectUnnamed(HistoryStore& store) {
 HistoryResult<Found> Inspect(HistoryStore& store) {
   auto found = InspectUnnamed(store);
   if (found) return found;
-  HistoryError error = found.failure();
+  HistoryError error = found.error();
   const std::string name = store.Name();
   if (error.message.rfind(name, 0) != 0 && error.message.rfind("PostgreSQL", 0) != 0) {
     error.message = name + ": " + error.message;
@@ -193,7 +193,7 @@ HistoryResult<Found> Inspect(HistoryStore& store) {
 
 HistoryResult<void> PrepareSchema(HistoryStore& store) {
   const auto found = Inspect(store);
-  if (!found) return Fail(found.failure());
+  if (!found) return Fail(found.error());
   if (!found->fresh && found->version == kSchemaVersion) return {};
   if (auto ready = store.PrepareForWriting(); !ready) return ready;
   if (auto begun = store.BeginSchemaChange(); !begun) return begun;
@@ -201,14 +201,14 @@ HistoryResult<void> PrepareSchema(HistoryStore& store) {
   const auto again = Inspect(store);
   if (!again) {
     store.Rollback();
-    return Fail(again.failure());
+    return Fail(again.error());
   }
   for (int version = again->fresh ? 1 : again->version + 1; version <= kSchemaVersion; ++version) {
     auto done = kSteps[version - 1](store);
     if (done && version > 1) {
       const auto set = store.Query("UPDATE talvenor_meta SET value = $1 WHERE name = 'schema_version'",
                                    {std::to_string(version)});
-      if (!set) done = Fail(set.failure());
+      if (!set) done = Fail(set.error());
     }
     if (done) done = store.MarkVersion(version);
     if (!done) {

@@ -127,7 +127,7 @@ class SqliteStore final : public HistoryStore {
         Query("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!' "
               "ORDER BY name",
               {});
-    if (!rows) return Fail(rows.failure());
+    if (!rows) return Fail(rows.error());
     std::vector<std::string> names;
     for (const SqlRow& row : *rows) {
       if (const auto* name = std::get_if<std::string>(&row[0])) names.push_back(*name);
@@ -137,7 +137,7 @@ class SqliteStore final : public HistoryStore {
 
   HistoryResult<std::optional<std::int64_t>> ApplicationId() override {
     const auto rows = Query("PRAGMA application_id", {});
-    if (!rows) return Fail(rows.failure());
+    if (!rows) return Fail(rows.error());
     if (rows->empty()) return std::optional<std::int64_t>();
     // The header holds a signed 32-bit value; read it the same way whatever it is.
     const auto* id = std::get_if<std::int64_t>(&(*rows)[0][0]);
@@ -175,7 +175,7 @@ class SqliteStore final : public HistoryStore {
 }  // namespace
 
 HistoryResult<std::unique_ptr<HistoryStore>> OpenSqliteStore(const std::string& path, const HistoryOptions& options) {
-  if (auto ready = EnsurePrivateFile(path); !ready) return Fail(ready.failure());
+  if (auto ready = EnsurePrivateFile(path); !ready) return Fail(ready.error());
   sqlite3* db = nullptr;
   // No SQLITE_OPEN_CREATE: the file is there, made private above; NOFOLLOW refuses a
   // link put in its place meanwhile.
@@ -189,10 +189,10 @@ HistoryResult<std::unique_ptr<HistoryStore>> OpenSqliteStore(const std::string& 
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, options.waitMilliseconds);
   auto store = std::make_unique<SqliteStore>(db, path);
-  if (auto keys = store->Exec("PRAGMA foreign_keys = ON"); !keys) return Fail(keys.failure());
+  if (auto keys = store->Exec("PRAGMA foreign_keys = ON"); !keys) return Fail(keys.error());
   if (options.maxPageCount > 0) {
     if (auto limit = store->Exec("PRAGMA max_page_count = " + std::to_string(options.maxPageCount)); !limit) {
-      return Fail(limit.failure());
+      return Fail(limit.error());
     }
   }
   return std::unique_ptr<HistoryStore>(std::move(store));

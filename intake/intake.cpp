@@ -10,47 +10,47 @@
 
 namespace {
 
-using What = IntakeRefusal::What;
+using What = IntakeError::What;
 
-Failed<IntakeRefusal> Refused(What what, std::uint64_t limit = 0) { return Fail(IntakeRefusal{what, limit}); }
+Failed<IntakeError> Refused(What what, std::uint64_t limit = 0) { return Fail(IntakeError{what, limit}); }
 
-Failed<IntakeRefusal> CannotRead(SmallFileFailure::What what, int error = 0) {
-  IntakeRefusal refusal{IntakeRefusal::cannotRead};
-  refusal.read = SmallFileFailure{what, error};
+Failed<IntakeError> CannotRead(SmallFileError::What what, int error = 0) {
+  IntakeError refusal{IntakeError::cannotRead};
+  refusal.read = SmallFileError{what, error};
   return Fail(std::move(refusal));
 }
 
-std::string ReadFailureText(const SmallFileFailure& read) {
+std::string ReadFailureText(const SmallFileError& read) {
   std::string text;
   switch (read.what) {
-    case SmallFileFailure::missing:
+    case SmallFileError::missing:
       text = "the file does not exist";
       break;
-    case SmallFileFailure::folder:
+    case SmallFileError::folder:
       text = "it is a folder";
       break;
-    case SmallFileFailure::notRegular:
+    case SmallFileError::notRegular:
       text = "it is not a regular file";
       break;
-    case SmallFileFailure::device:
+    case SmallFileError::device:
       text = "it is a device, not a file or a pipe";
       break;
-    case SmallFileFailure::terminal:
+    case SmallFileError::terminal:
       text = "it is a terminal";
       break;
-    case SmallFileFailure::tooLarge:
+    case SmallFileError::tooLarge:
       text = "it is too large";
       break;
-    case SmallFileFailure::cannotOpen:
+    case SmallFileError::cannotOpen:
       text = "it could not be opened";
       break;
-    case SmallFileFailure::cannotAsk:
+    case SmallFileError::cannotAsk:
       text = "its kind could not be asked";
       break;
-    case SmallFileFailure::cannotRead:
+    case SmallFileError::cannotRead:
       text = "it could not be read";
       break;
-    case SmallFileFailure::outOfMemory:
+    case SmallFileError::outOfMemory:
       text = "it does not fit in memory";
       break;
   }
@@ -61,10 +61,10 @@ std::string ReadFailureText(const SmallFileFailure& read) {
 // The input as a stream through the file seam: a regular file or a pipe.
 class InputFile {
  public:
-  Result<void, IntakeRefusal> Open(const std::u16string& path) {
+  Result<void, IntakeError> Open(const std::u16string& path) {
     FileSystem& files = FileSystem::Current();
     if (const Result<FileKind> found = files.PathKind(path); found && *found == FileKind::folder) {
-      return CannotRead(SmallFileFailure::folder);
+      return CannotRead(SmallFileError::folder);
     }
     FileOpenMode mode;
     mode.read = true;
@@ -75,13 +75,13 @@ class InputFile {
     mode.pipeWaitMs = kPipeWriterWaitMs;
     const Result<FileHandle> file = files.Open(path, mode);
     if (!file) {
-      const int error = file.failure().code;
-      return CannotRead(IsMissingFileError(error) ? SmallFileFailure::missing : SmallFileFailure::cannotOpen, error);
+      const int error = file.error().code;
+      return CannotRead(IsMissingFileError(error) ? SmallFileError::missing : SmallFileError::cannotOpen, error);
     }
     m_file = *file;
     const FileKind kind = files.Kind(m_file).value_or(FileKind::unknown);
-    if (kind == FileKind::folder) return CannotRead(SmallFileFailure::folder);
-    if (kind == FileKind::terminal || kind == FileKind::device) return CannotRead(SmallFileFailure::device);
+    if (kind == FileKind::folder) return CannotRead(SmallFileError::folder);
+    if (kind == FileKind::terminal || kind == FileKind::device) return CannotRead(SmallFileError::device);
     return {};
   }
   ~InputFile() {
@@ -89,15 +89,15 @@ class InputFile {
   }
 
   /// Appends up to count bytes to bytes; gives how many, 0 at the end.
-  Result<std::size_t, IntakeRefusal> Read(std::string& bytes, std::size_t count) {
+  Result<std::size_t, IntakeError> Read(std::string& bytes, std::size_t count) {
     const std::size_t had = bytes.size();
     bytes.resize(had + count);
     const Result<std::uint32_t> read =
         FileSystem::Current().Read(m_file, bytes.data() + had, static_cast<std::uint32_t>(count));
     const std::size_t n = read ? *read : 0;
     bytes.resize(had + n);
-    if (!read && read.failure().code != file_error::kEndOfPipe) {
-      return CannotRead(SmallFileFailure::cannotRead, read.failure().code);
+    if (!read && read.error().code != file_error::kEndOfPipe) {
+      return CannotRead(SmallFileError::cannotRead, read.error().code);
     }
     return n;
   }
@@ -138,7 +138,7 @@ class Intake final : public IntakeContents {
     IntakeItem item;
     item.kind = IntakeItem::refused;
     item.origin = std::move(origin);
-    item.refusal = IntakeRefusal(cause, limit);
+    item.refusal = IntakeError(cause, limit);
     item.refusal.detail = std::move(detail);
     m_sink(std::move(item));
   }
@@ -192,7 +192,7 @@ class Intake final : public IntakeContents {
 
 // A whole input that is no mailbox: a request, an archive, a message or, failing
 // all, a request file that the caller will find wrong.
-Result<void, IntakeRefusal> TakeWhole(std::string bytes, Intake& intake, const RequestTest& test) {
+Result<void, IntakeError> TakeWhole(std::string bytes, Intake& intake, const RequestTest& test) {
   if (test(bytes)) {
     intake.Give(IntakeItem::request, {}, std::move(bytes));
     return {};
@@ -202,57 +202,57 @@ Result<void, IntakeRefusal> TakeWhole(std::string bytes, Intake& intake, const R
     intake.Give(IntakeItem::request, {}, std::move(bytes));
     return {};
   }
-  if (!MailInputAvailable()) return Refused(IntakeRefusal::unavailable);
+  if (!MailInputAvailable()) return Refused(IntakeError::unavailable);
   intake.Open(bytes, {}, 0);
   return {};
 }
 
 }  // namespace
 
-std::string RefusalText(const IntakeRefusal& refusal) {
+std::string RefusalText(const IntakeError& refusal) {
   const std::string limit = std::to_string(refusal.limit);
   std::string text;
   switch (refusal.what) {
-    case IntakeRefusal::cannotRead:
+    case IntakeError::cannotRead:
       text = ReadFailureText(refusal.read);
       break;
-    case IntakeRefusal::inputTooLarge:
+    case IntakeError::inputTooLarge:
       text = "the file is larger than " + limit + " bytes";
       break;
-    case IntakeRefusal::messageTooLarge:
+    case IntakeError::messageTooLarge:
       text = "the message is larger than " + limit + " bytes";
       break;
-    case IntakeRefusal::headerTooLarge:
+    case IntakeError::headerTooLarge:
       text = "the header is larger than " + limit + " bytes";
       break;
-    case IntakeRefusal::nestedTooDeep:
+    case IntakeError::nestedTooDeep:
       text = "it is nested more than " + limit + " containers deep";
       break;
-    case IntakeRefusal::unterminated:
+    case IntakeError::unterminated:
       text = "the message ends before its multipart's closing boundary";
       break;
-    case IntakeRefusal::malformedMessage:
+    case IntakeError::malformedMessage:
       text = "the message could not be parsed";
       break;
-    case IntakeRefusal::memberTooLarge:
+    case IntakeError::memberTooLarge:
       text = "the member is larger than " + limit + " bytes uncompressed";
       break;
-    case IntakeRefusal::expandsTooFar:
+    case IntakeError::expandsTooFar:
       text = "the member expands past " + limit + " bytes, too far for the archive's size";
       break;
-    case IntakeRefusal::archiveTooLarge:
+    case IntakeError::archiveTooLarge:
       text = "the archives unpack to more than " + limit + " bytes; the members from here on were not read";
       break;
-    case IntakeRefusal::tooManyMembers:
+    case IntakeError::tooManyMembers:
       text = "the archive has more than " + limit + " members; the members from here on were not read";
       break;
-    case IntakeRefusal::encryptedMember:
+    case IntakeError::encryptedMember:
       text = "the member is encrypted";
       break;
-    case IntakeRefusal::damagedArchive:
+    case IntakeError::damagedArchive:
       text = "the archive is damaged";
       break;
-    case IntakeRefusal::unavailable:
+    case IntakeError::unavailable:
       text = "mail input is not available in this build";
       break;
   }
@@ -260,39 +260,39 @@ std::string RefusalText(const IntakeRefusal& refusal) {
   return text;
 }
 
-Result<void, IntakeRefusal> ReadIntake(const std::u16string& path, const RequestTest& looksLikeRequest,
+Result<void, IntakeError> ReadIntake(const std::u16string& path, const RequestTest& looksLikeRequest,
                                        const IntakeSink& sink, const IntakeLimits& limits) {
   Intake intake(looksLikeRequest, sink, limits);
   if (EndsWithNoCase(EncodeFileName(path), ".qrx")) {
     CMemFile bytes;
     if (const SmallFileRead read = ReadSmallFile(path, limits.requestBytes, SmallFileKind::fileOrPipe, bytes); !read) {
-      if (read.failure().what == SmallFileFailure::tooLarge) return Refused(IntakeRefusal::inputTooLarge, limits.requestBytes);
-      return CannotRead(read.failure().what, read.failure().error);
+      if (read.error().what == SmallFileError::tooLarge) return Refused(IntakeError::inputTooLarge, limits.requestBytes);
+      return CannotRead(read.error().what, read.error().error);
     }
     intake.Give(IntakeItem::request, {}, std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.DataSize()));
     return {};
   }
 
   InputFile input;
-  if (Result<void, IntakeRefusal> opened = input.Open(path); !opened) return opened;
+  if (Result<void, IntakeError> opened = input.Open(path); !opened) return opened;
   std::string bytes;
   // Enough to tell a mailbox's first line.
   while (bytes.size() < 5) {
-    const Result<std::size_t, IntakeRefusal> read = input.Read(bytes, kReadBlock);
-    if (!read) return Fail(read.failure());
+    const Result<std::size_t, IntakeError> read = input.Read(bytes, kReadBlock);
+    if (!read) return Fail(read.error());
     if (*read == 0) break;
   }
 
   if (LooksLikeMailbox(bytes)) {
-    if (!MailInputAvailable()) return Refused(IntakeRefusal::unavailable);
+    if (!MailInputAvailable()) return Refused(IntakeError::unavailable);
     // One message in memory at a time, whatever the mailbox's size.
     MailboxSplitter split(limits.messageBytes,
                           [&](MailboxMessage&& message) { intake.Message(std::move(message), {}, 1); });
     for (;;) {
       split.Feed(bytes);
       bytes.clear();
-      const Result<std::size_t, IntakeRefusal> read = input.Read(bytes, kReadBlock);
-      if (!read) return Fail(read.failure());
+      const Result<std::size_t, IntakeError> read = input.Read(bytes, kReadBlock);
+      if (!read) return Fail(read.error());
       if (*read == 0) break;
     }
     split.Finish();
@@ -300,17 +300,17 @@ Result<void, IntakeRefusal> ReadIntake(const std::u16string& path, const Request
   }
 
   for (;;) {
-    if (bytes.size() > limits.messageBytes) return Refused(IntakeRefusal::inputTooLarge, limits.messageBytes);
+    if (bytes.size() > limits.messageBytes) return Refused(IntakeError::inputTooLarge, limits.messageBytes);
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, limits.messageBytes + 1 - bytes.size()));
-    const Result<std::size_t, IntakeRefusal> read = input.Read(bytes, want);
-    if (!read) return Fail(read.failure());
+    const Result<std::size_t, IntakeError> read = input.Read(bytes, want);
+    if (!read) return Fail(read.error());
     if (*read == 0) break;
   }
   return TakeWhole(std::move(bytes), intake, looksLikeRequest);
 }
 
-Result<void, IntakeRefusal> ReadIntakeBytes(std::string bytes, std::string_view name,
+Result<void, IntakeError> ReadIntakeBytes(std::string bytes, std::string_view name,
                                             const RequestTest& looksLikeRequest, const IntakeSink& sink,
                                             const IntakeLimits& limits) {
   Intake intake(looksLikeRequest, sink, limits);
@@ -318,6 +318,6 @@ Result<void, IntakeRefusal> ReadIntakeBytes(std::string bytes, std::string_view 
     intake.Give(IntakeItem::request, {}, std::move(bytes));
     return {};
   }
-  if (bytes.size() > limits.messageBytes) return Refused(IntakeRefusal::inputTooLarge, limits.messageBytes);
+  if (bytes.size() > limits.messageBytes) return Refused(IntakeError::inputTooLarge, limits.messageBytes);
   return TakeWhole(std::move(bytes), intake, looksLikeRequest);
 }

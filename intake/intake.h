@@ -27,24 +27,24 @@
 #include "intake/origin.h"
 
 /// Why something was not read.
-struct IntakeRefusal {
+struct IntakeError {
   using What = IntakeCause;
   using enum IntakeCause;
-  IntakeRefusal() = default;
-  IntakeRefusal(What why, std::uint64_t bound = 0) : what(why), limit(bound) {}  // NOLINT: a cause is a refusal
+  IntakeError() = default;
+  IntakeError(What why, std::uint64_t bound = 0) : what(why), limit(bound) {}  // NOLINT: a cause is a refusal
 
   What what = cannotRead;
   /// The bound passed, where the refusal is one.
   std::uint64_t limit = 0;
   /// cannotRead: the small-file read's outcome, or the system's error of a read.
-  SmallFileFailure read;
+  SmallFileError read;
   /// The library's own words where it gave some.
   std::string detail;
 };
 
 /// The refusal as one English sentence without a full stop, such as "the header is
 /// larger than 1048576 bytes" or "mail input is not available in this build".
-std::string RefusalText(const IntakeRefusal& refusal);
+std::string RefusalText(const IntakeError& refusal);
 
 /// One thing found in the input.
 struct IntakeItem {
@@ -58,7 +58,7 @@ struct IntakeItem {
   /// request and skipped: the bytes, exactly as the attachment or member holds them.
   std::string bytes;
   /// refused: why.
-  IntakeRefusal refusal;
+  IntakeError refusal;
 };
 
 /// Tells a request's bytes from anything else; asked once per candidate.
@@ -77,11 +77,11 @@ using IntakeSink = std::function<void(IntakeItem&& item)>;
 /// Fails (cannotRead, inputTooLarge, unavailable) where the input cannot be read as a
 /// whole or its kind is not read in this build; the items given before a read failed
 /// stay given. Every other refusal is an item.
-Result<void, IntakeRefusal> ReadIntake(const std::u16string& path, const RequestTest& looksLikeRequest,
+Result<void, IntakeError> ReadIntake(const std::u16string& path, const RequestTest& looksLikeRequest,
                                        const IntakeSink& sink, const IntakeLimits& limits = {});
 
 /// The same over bytes in memory (a file the caller read, such as standard input),
 /// never a mailbox stream: a mailbox is split in memory.
-Result<void, IntakeRefusal> ReadIntakeBytes(std::string bytes, std::string_view name,
+Result<void, IntakeError> ReadIntakeBytes(std::string bytes, std::string_view name,
                                             const RequestTest& looksLikeRequest, const IntakeSink& sink,
                                             const IntakeLimits& limits = {});

@@ -66,14 +66,14 @@ void WantEveryItem(MachineTag& wanted) {
 std::vector<MissingItem> ExplainMissingItems(const MachineTag& tag) {
   std::vector<MissingItem> missing;
   if (!tag.m_bCpuSerial) {
-    if (const auto serial = ProbeCpuSerial(); !serial) missing.push_back({"processor serial", serial.failure().why});
+    if (const auto serial = ProbeCpuSerial(); !serial) missing.push_back({"processor serial", serial.error().message});
   }
   if (!tag.m_bVolumeSerial) {
-    if (const auto serial = ProbeVolumeSerial(); !serial) missing.push_back({"volume serial", serial.failure().why});
+    if (const auto serial = ProbeVolumeSerial(); !serial) missing.push_back({"volume serial", serial.error().message});
   }
   if (!tag.m_bMacAddress) {
     if (const auto address = ProbeAdapterAddress(); !address) {
-      missing.push_back({"adapter address", address.failure().why});
+      missing.push_back({"adapter address", address.error().message});
     }
   }
   if (tag.m_bSystemInfo) {
@@ -82,7 +82,7 @@ std::vector<MissingItem> ExplainMissingItems(const MachineTag& tag) {
     version.dwOSVersionInfoSize = sizeof version;
     const PlatformResult<CString> known = Platform::Current().GetVersionEx(version);
     if (!known) {
-      missing.push_back({"operating-system version", WithReason(u"the version cannot be asked", known.failure().reason)});
+      missing.push_back({"operating-system version", WithReason(u"the version cannot be asked", known.error().message)});
     } else if (version.szCSDVersion[0] == 0 && !known->IsEmpty()) {
       missing.push_back({"operating-system name", *known});
     }

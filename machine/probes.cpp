@@ -37,13 +37,13 @@ CString VendorName(const CpuidRegisters& r) {
   return name.empty() ? CString(u"no vendor name through CPUID") : CString(name);
 }
 
-Failed<ProbeFailure> None(CString why) { return Fail(ProbeFailure{std::move(why)}); }
+Failed<ProbeError> None(CString why) { return Fail(ProbeError{std::move(why)}); }
 
 CString AdapterFailure(const PlatformError& error) {
   if (error.code == ERROR_NO_DATA) return u"no adapter with a hardware address";
   CString what;
   what.Format(u"the adapter list cannot be read (error %u)", error.code);
-  return WithReason(what, error.reason);
+  return WithReason(what, error.message);
 }
 
 }  // namespace
@@ -92,11 +92,11 @@ ProbeResult<std::array<BYTE, 6>> ProbeAdapterAddress() {
   DWORD size = kFirstAdapterBufferSize;
   auto buffer = AllocateAdapterBuffer(size);
   PlatformResult<> listed = platform.GetAdaptersInfo(buffer.get(), size);
-  if (!listed && listed.failure().code == ERROR_BUFFER_OVERFLOW) {
+  if (!listed && listed.error().code == ERROR_BUFFER_OVERFLOW) {
     buffer = AllocateAdapterBuffer(size);
     listed = platform.GetAdaptersInfo(buffer.get(), size);
   }
-  if (!listed) return None(AdapterFailure(listed.failure()));
+  if (!listed) return None(AdapterFailure(listed.error()));
 
   IP_ADAPTER_INFO first;
   std::memcpy(&first, buffer.get(), sizeof first);
@@ -124,7 +124,7 @@ ProbeResult<CString> ProbeVolumeSerial() {
 
   const CString root = platform.VolumeRootOf(d);
   const PlatformResult<DWORD> serial = platform.GetVolumeSerialNumber(root);
-  if (!serial) return None(WithReason(CString(u"the volume of ") + root + u" cannot be asked", serial.failure().reason));
+  if (!serial) return None(WithReason(CString(u"the volume of ") + root + u" cannot be asked", serial.error().message));
   if (*serial == 0) return None(CString(u"the volume of ") + root + u" has no serial number (0)");
   CString text;
   text.Format(u"%d", *serial);

@@ -14,12 +14,12 @@ CString WithReason(const CString& what, const CString& reason);
 /// Why a probe found nothing, in words for a person: which processor this is, "no
 /// adapter" or why the list cannot be read, which volume cannot be asked, with the
 /// system's reason where it gives one.
-struct ProbeFailure {
-  CString why;
+struct ProbeError {
+  CString message;
 };
 
 template <class T>
-using ProbeResult = Result<T, ProbeFailure>;
+using ProbeResult = Result<T, ProbeError>;
 
 /// On a "GenuineIntel" processor that offers its serial number (signature AND 0x670
 /// nonzero, feature bit 18 set), "%d-%d-%d" of the numbers made from the signature and

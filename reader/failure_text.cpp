@@ -10,4 +10,4 @@ std::string ExceptionText(const CException& e) {
   return e.GetErrorMessage(msg) ? EncodeFileName(msg.str()) : std::string("unknown error");
 }
 
-std::string KeyFailureText(const RequestKeyFailure& failure) { return failure.message; }
+std::string KeyFailureText(const RequestKeyError& failure) { return failure.message; }

@@ -5,7 +5,7 @@
 #include <string>
 
 class CException;
-struct RequestKeyFailure;
+struct RequestKeyError;
 
 /// An exception's own message, keeping the bytes of the file names in it
 /// (EncodeFileName), so that lines and error objects show them as \udcXX.
@@ -13,4 +13,4 @@ std::string ExceptionText(const CException& e);
 
 /// The request key setting's failure, in the same form as an exception's text: its
 /// message already holds the file's name as bytes.
-std::string KeyFailureText(const RequestKeyFailure& failure);
+std::string KeyFailureText(const RequestKeyError& failure);

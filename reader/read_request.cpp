@@ -33,7 +33,7 @@ RequestResult LoadRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, M
     left = DecodeRequest(bytes, cipher, tag);
   } catch (const CMemoryException& e) {
     // No verdict on the file.
-    return Fail(RequestFailure{path + " cannot be loaded: " + ExceptionText(e)});
+    return Fail(RequestError{path + " cannot be loaded: " + ExceptionText(e)});
   } catch (const CArchiveException& e) {
     cause = EncodeFileName(CArchiveException::CauseMessage(e.m_cause, DecodeFileName(path)).str());
   } catch (const CException& e) {
@@ -46,9 +46,9 @@ RequestResult LoadRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, M
   if (cause.empty()) return {};
   // What the archive says of bytes that are no request reads like a request cut off.
   if (!RequestStartMatches(bytes, cipher)) {
-    return Fail(RequestFailure{path + ": not a request file, or made with another request key", std::move(cause)});
+    return Fail(RequestError{path + ": not a request file, or made with another request key", std::move(cause)});
   }
-  return Fail(RequestFailure{std::move(cause)});
+  return Fail(RequestError{std::move(cause)});
 }
 
 std::string MemoryBoundReason(const std::string& name) {
@@ -74,11 +74,11 @@ RequestResult ReadBoundedRequest(const std::string& path, ArchiveCryptic& cipher
   try {
     RequestResult loaded = LoadRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, name);
     // Bytes that are no request are named so whatever their load ran into.
-    if (loaded || !HeapLimitRefused() || !loaded.failure().archiveCause.empty()) return loaded;
+    if (loaded || !HeapLimitRefused() || !loaded.error().archiveCause.empty()) return loaded;
   } catch (const std::bad_alloc&) {
     if (!HeapLimitRefused()) throw;
   }
-  return Fail(RequestFailure{MemoryBoundReason(name)});
+  return Fail(RequestError{MemoryBoundReason(name)});
 }
 
 RequestResult ReadRequest(std::span<const BYTE> bytes, const std::string& name, ArchiveCryptic& cipher,
@@ -92,14 +92,14 @@ RequestResult ReadRequest(std::span<const BYTE> bytes, const std::string& name, 
   }
 }
 
-RequestFailure RaisedFailure(const std::string& name) {
+RequestError RaisedFailure(const std::string& name) {
   try {
     throw;
   } catch (const CException& e) {
-    return RequestFailure{name + ": " + ExceptionText(e)};
+    return RequestError{name + ": " + ExceptionText(e)};
   } catch (const std::bad_alloc&) {
-    return RequestFailure{name + ": out of memory"};
+    return RequestError{name + ": out of memory"};
   } catch (const std::exception& e) {
-    return RequestFailure{name + ": " + e.what()};
+    return RequestError{name + ": " + e.what()};
   }
 }

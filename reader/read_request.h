@@ -63,4 +63,4 @@ RequestResult ReadRequest(std::span<const BYTE> bytes, const std::string& name, 
 /// Inside a catch block: the exception being handled as the failure of the file named
 /// name: "NAME: " and the class library's text, "NAME: out of memory", or "NAME: " and
 /// what() of a standard exception; any other exception goes on up.
-RequestFailure RaisedFailure(const std::string& name);
+RequestError RaisedFailure(const std::string& name);

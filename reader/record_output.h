@@ -38,7 +38,7 @@ void WriteRecordJsonMembers(std::ostream& out, const MachineTag& tag, const std:
                             const std::vector<DoubtfulItem>* doubtful = nullptr);
 std::string RecordJson(const MachineTag& tag, const std::string* file);
 
-/// {"file": file, "error": reason} on one line; with a cause (RequestFailure's
+/// {"file": file, "error": reason} on one line; with a cause (RequestError's
 /// archiveCause) a last member "archive_error": cause.
 std::string ErrorJson(const std::string& file, const std::string& reason, const std::string& cause = {});
 

@@ -17,25 +17,25 @@ RequestResult ReadRequestFile(const std::string& path, CMemFile& file) {
   // be read until someone types the end; it is not ours to close.
   const bool standardInput = path == "-";
   const FileHandle in = standardInput ? StandardInputFile() : kNoFile;
-  if (standardInput && in == kNoFile) return Fail(RequestFailure{name + " cannot be opened: there is none"});
+  if (standardInput && in == kNoFile) return Fail(RequestError{name + " cannot be opened: there is none"});
   const SmallFileRead read =
       standardInput ? ReadOpenSmallFile(in, kMaxRequestBytes, SmallFileKind::anyButTerminal, file)
                     : ReadSmallFile(DecodeFileName(path).str(), kMaxRequestBytes, SmallFileKind::fileOrPipe, file);
   if (read) return {};
-  const SmallFileFailure& outcome = read.failure();
+  const SmallFileError& outcome = read.error();
   std::string reason;
   // Every outcome by name: a new one must be given its words here.
   switch (outcome.what) {
-    case SmallFileFailure::folder: reason = name + " is a folder, not a request file"; break;
-    case SmallFileFailure::terminal: reason = name + " is a terminal, not a request file"; break;
-    case SmallFileFailure::tooLarge: reason = TooLargeRequestReason(name); break;
-    case SmallFileFailure::missing:
-    case SmallFileFailure::cannotOpen: reason = name + " cannot be opened: " + FileErrorText(outcome.error); break;
-    case SmallFileFailure::cannotAsk:
-    case SmallFileFailure::cannotRead: reason = name + " cannot be read: " + FileErrorText(outcome.error); break;
-    case SmallFileFailure::outOfMemory: reason = name + " cannot be read: it is too large to hold in memory"; break;
-    case SmallFileFailure::notRegular:
-    case SmallFileFailure::device: reason = name + " is a device, not a request file"; break;
+    case SmallFileError::folder: reason = name + " is a folder, not a request file"; break;
+    case SmallFileError::terminal: reason = name + " is a terminal, not a request file"; break;
+    case SmallFileError::tooLarge: reason = TooLargeRequestReason(name); break;
+    case SmallFileError::missing:
+    case SmallFileError::cannotOpen: reason = name + " cannot be opened: " + FileErrorText(outcome.error); break;
+    case SmallFileError::cannotAsk:
+    case SmallFileError::cannotRead: reason = name + " cannot be read: " + FileErrorText(outcome.error); break;
+    case SmallFileError::outOfMemory: reason = name + " cannot be read: it is too large to hold in memory"; break;
+    case SmallFileError::notRegular:
+    case SmallFileError::device: reason = name + " is a device, not a request file"; break;
   }
-  return Fail(RequestFailure{std::move(reason)});
+  return Fail(RequestError{std::move(reason)});
 }

@@ -12,15 +12,15 @@
 constexpr unsigned long long kMaxRequestBytes = 16ull * 1024 * 1024;
 
 /// Why a request gave no record: one line naming the file, as the reader says it.
-struct RequestFailure {
-  std::string reason;
-  /// Where reason says that the file is no request of this key: the archive's own
+struct RequestError {
+  std::string message;
+  /// Where message says that the file is no request of this key: the archive's own
   /// words for the load that failed (or for the bytes left over); else empty.
   std::string archiveCause = {};
 };
 
 /// A request read or loaded, or why not.
-using RequestResult = Result<void, RequestFailure>;
+using RequestResult = Result<void, RequestError>;
 
 /// How messages name the file given as path: "-" is "standard input".
 std::string RequestName(const std::string& path);

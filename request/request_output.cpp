@@ -21,7 +21,7 @@ void WriteRequestToStandardOutput(const std::vector<BYTE>& bytes) {
     const auto count = static_cast<std::uint32_t>(bytes.size() - done);
     const Result<std::uint32_t> wrote = calls.Write(out, bytes.data() + done, count);
     if (!wrote) {
-      const int error = wrote.failure().code;
+      const int error = wrote.error().code;
       throw CFileException(FileErrorCause(error), error, CString(u"standard output"));
     }
     if (*wrote == 0) throw CFileException(CFileException::diskFull, 0, CString(u"standard output"));

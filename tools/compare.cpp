@@ -36,10 +36,10 @@ int RunCompare(const RecordReader& read, const std::string& oldPath, const std::
   for (const auto& [path, tag] : {std::pair<const std::string&, MachineTag&>(oldPath, oldTag), {newPath, newTag}}) {
     const RequestResult record = ReadRecord(read, path, tag);
     if (record) continue;
-    const std::string& reason = record.failure().reason;
+    const std::string& reason = record.error().message;
     ok = false;
     SayError(err, reason);
-    if (json) out << ErrorJson(path, reason, record.failure().archiveCause) << '\n';
+    if (json) out << ErrorJson(path, reason, record.error().archiveCause) << '\n';
   }
   errno = 0;
   int status = 1;

@@ -52,7 +52,7 @@ RequestResult PrintRecord(const MachineTag& tag, const std::string* file, bool j
   }
   out.flush();
   if (out) return {};
-  return Fail(RequestFailure{WriteErrorReason()});
+  return Fail(RequestError{WriteErrorReason()});
 }
 
 enum class Output { listing, json, none };
@@ -73,10 +73,10 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
     try {
       MachineTag tag;
       const RequestResult step = ReadBoundedRequest(path, cipher, tag);
-      ok = step.ok();
+      ok = step.has_value();
       if (!ok) {
-        reason = step.failure().reason;
-        cause = step.failure().archiveCause;
+        reason = step.error().message;
+        cause = step.error().archiveCause;
       }
       if (ok) {
         const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);
@@ -86,8 +86,8 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
         } else {
           printing = true;
           const RequestResult printed = PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful);
-          ok = printed.ok();
-          if (!ok) reason = printed.failure().reason;
+          ok = printed.has_value();
+          if (!ok) reason = printed.error().message;
           writeError = !ok;
           first = false;
         }
@@ -148,7 +148,7 @@ int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, cons
     try {
       auto tag = std::make_unique<MachineTag>();
       const RequestResult step = ReadBoundedRequest(path, cipher, *tag);
-      ok = step.ok();
+      ok = step.has_value();
       if (ok) {
         RequestRow row;
         row.origin = path;
@@ -157,8 +157,8 @@ int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, cons
         anyDoubtful = anyDoubtful || !row.doubtful.empty();
         rows.push_back(std::move(row));
       } else {
-        reason = step.failure().reason;
-        cause = step.failure().archiveCause;
+        reason = step.error().message;
+        cause = step.error().archiveCause;
       }
     } catch (const CException& e) {
       ok = false;
@@ -217,7 +217,7 @@ int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
     const std::vector<MissingItem> missing = ExplainMissingItems(tag);
     const RequestResult printed = PrintRecord(tag, nullptr, json, true, out, &missing, adapter ? &*adapter : nullptr);
     if (printed) return 0;
-    reason = printed.failure().reason;
+    reason = printed.error().message;
   } catch (const CException& e) {
     reason = "this machine cannot be described: " + ExceptionText(e);
   } catch (const std::bad_alloc&) {
@@ -318,7 +318,7 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
 
   const RequestKeyResult<RequestKey> key = *keyOption ? RequestKey::Load(PathFromProgramText(keyFile)) : RequestKey::Load();
   if (!key) {
-    SayError(err, KeyFailureText(key.failure()));
+    SayError(err, KeyFailureText(key.error()));
     return 2;
   }
   ArchiveCryptic cipher(*key);

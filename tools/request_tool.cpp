@@ -86,7 +86,7 @@ int WriteRequest(const Request& request, std::ostream& out, std::ostream& err) {
       request.keyFile ? RequestKey::Load(PathFromProgramText(*request.keyFile))
                       : RequestKey::Load();
   if (!key) {
-    Say(err, KeyFailureText(key.failure()));
+    Say(err, KeyFailureText(key.error()));
     return 2;
   }
 

@@ -122,7 +122,7 @@ Result<FileHandle> FileSystem::Open(const std::u16string& path, const FileOpenMo
     const Result<void> waited = WaitForWriter(fd, mode.pipeWaitMs);
     if (!waited) {
       FileOps::Current().Close(fd);
-      return Fail(waited.failure());
+      return Fail(waited.error());
     }
   }
   return FileHandle{fd};

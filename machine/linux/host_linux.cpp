@@ -27,7 +27,7 @@
 
 namespace {
 
-Failed<HostFailure> Lacking(std::string why) { return Fail(HostFailure{std::move(why)}); }
+Failed<HostError> Lacking(std::string why) { return Fail(HostError{std::move(why)}); }
 
 // Sizes past which a system file is not what it claims to be.
 constexpr std::uint64_t kTextFileLimit = 64 * 1024;  // os-release, /proc/meminfo
@@ -39,22 +39,22 @@ HostResult<std::string> ReadSystemFile(const std::filesystem::path& path, std::u
   CMemFile bytes;
   const SmallFileRead read = ReadSmallFile(FileSystemPath(path), limit, SmallFileKind::regularFile, bytes);
   if (read) return std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.GetLength());
-  const SmallFileFailure& outcome = read.failure();
+  const SmallFileError& outcome = read.error();
   bool missing = false;
   std::string why;
   switch (outcome.what) {
-    case SmallFileFailure::missing: missing = true; why = "is missing"; break;
-    case SmallFileFailure::folder: why = std::string("cannot be read: ") + std::strerror(EISDIR); break;
-    case SmallFileFailure::tooLarge: why = "is larger than " + std::to_string(limit) + " bytes"; break;
-    case SmallFileFailure::cannotOpen:
-    case SmallFileFailure::cannotAsk:
-    case SmallFileFailure::cannotRead: why = "cannot be read: " + FileErrorText(outcome.error); break;
-    case SmallFileFailure::outOfMemory: why = "cannot be read: out of memory"; break;
-    case SmallFileFailure::notRegular:
-    case SmallFileFailure::device:
-    case SmallFileFailure::terminal: why = "is not a regular file"; break;
+    case SmallFileError::missing: missing = true; why = "is missing"; break;
+    case SmallFileError::folder: why = std::string("cannot be read: ") + std::strerror(EISDIR); break;
+    case SmallFileError::tooLarge: why = "is larger than " + std::to_string(limit) + " bytes"; break;
+    case SmallFileError::cannotOpen:
+    case SmallFileError::cannotAsk:
+    case SmallFileError::cannotRead: why = "cannot be read: " + FileErrorText(outcome.error); break;
+    case SmallFileError::outOfMemory: why = "cannot be read: out of memory"; break;
+    case SmallFileError::notRegular:
+    case SmallFileError::device:
+    case SmallFileError::terminal: why = "is not a regular file"; break;
   }
-  return Fail(HostFailure{std::move(why), missing, outcome.error});
+  return Fail(HostError{std::move(why), missing, outcome.error});
 }
 
 namespace {
@@ -483,10 +483,10 @@ HostResult<std::string> ReadOsRelease(const std::filesystem::path& root) {
     const std::filesystem::path path = root / name;
     HostResult<std::string> text = ReadSystemFile(path, kTextFileLimit);
     if (text) return text;
-    if (!text.failure().missing && failure.empty()) failure = path.string() + " " + text.failure().why;
+    if (!text.error().missing && failure.empty()) failure = path.string() + " " + text.error().message;
   }
   if (!failure.empty()) return Lacking(failure);
-  return Fail(HostFailure{"neither " + (root / "etc/os-release").string() + " nor " +
+  return Fail(HostError{"neither " + (root / "etc/os-release").string() + " nor " +
                               (root / "usr/lib/os-release").string() + " exists",
                           true});
 }

@@ -35,14 +35,14 @@ struct LinkEntry {
 
 /// Why the Linux side found nothing: words for the --machine listing (what, and the
 /// system's reason), and whether it is simply not there.
-struct HostFailure {
-  std::string why;
+struct HostError {
+  std::string message;
   bool missing = false;
   int error = 0;  // the system's error number where a call gave one
 };
 
 template <class T>
-using HostResult = Result<T, HostFailure>;
+using HostResult = Result<T, HostError>;
 
 /// The whole text of a small system file, through the one bounded small-file read: a
 /// regular file of at most limit bytes, whose open never waits (a FIFO or a device put

@@ -49,7 +49,7 @@ class FileDescriptor {
 HostResult<std::vector<BYTE>> DumpLinks() {
   const FileDescriptor fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
   if (fd.get() < 0) {
-    return Fail(HostFailure{std::string("the link list cannot be asked for: ") + std::strerror(errno)});
+    return Fail(HostError{std::string("the link list cannot be asked for: ") + std::strerror(errno)});
   }
   // IFLA_EXT_MASK makes the kernel size its messages for what is asked (no
   // statistics), so that a link with many alternative names still fits in one.
@@ -70,7 +70,7 @@ HostResult<std::vector<BYTE>> DumpLinks() {
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   if (::sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0) {
-    return Fail(HostFailure{std::string("the link list cannot be asked for: ") + std::strerror(errno)});
+    return Fail(HostError{std::string("the link list cannot be asked for: ") + std::strerror(errno)});
   }
   std::vector<BYTE> dump;
   std::vector<BYTE> chunk(64 * 1024);
@@ -79,16 +79,16 @@ HostResult<std::vector<BYTE>> DumpLinks() {
     const ssize_t waiting = ::recv(fd.get(), chunk.data(), chunk.size(), MSG_PEEK | MSG_TRUNC);
     if (waiting < 0 && errno == EINTR) continue;
     if (waiting < 0) {
-      return Fail(HostFailure{std::string("the link list cannot be read: ") + std::strerror(errno)});
+      return Fail(HostError{std::string("the link list cannot be read: ") + std::strerror(errno)});
     }
     if (static_cast<size_t>(waiting) > chunk.size()) chunk.resize(static_cast<size_t>(waiting));
     const ssize_t n = ::recv(fd.get(), chunk.data(), chunk.size(), MSG_TRUNC);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      return Fail(HostFailure{std::string("the link list cannot be read: ") + std::strerror(errno)});
+      return Fail(HostError{std::string("the link list cannot be read: ") + std::strerror(errno)});
     }
     if (static_cast<size_t>(n) > chunk.size()) {
-      return Fail(HostFailure{"a message of the link list came cut short"});
+      return Fail(HostError{"a message of the link list came cut short"});
     }
     dump.insert(dump.end(), chunk.begin(), chunk.begin() + n);
     // The dump ends with NLMSG_DONE or an error, each the last message of its datagram.
@@ -110,11 +110,11 @@ HostResult<std::vector<BYTE>> DumpLinks() {
 HostResult<std::vector<LinkEntry>> ReadLinks() {
   for (int attempt = 0; attempt < 5; ++attempt) {
     const auto dump = DumpLinks();
-    if (!dump) return Fail(dump.failure());
+    if (!dump) return Fail(dump.error());
     auto links = ParseLinkDump(*dump);
-    if (links || links.failure().why != "interrupted") return links;
+    if (links || links.error().message != "interrupted") return links;
   }
-  return Fail(HostFailure{"the link list kept changing while it was read"});
+  return Fail(HostError{"the link list kept changing while it was read"});
 }
 
 
@@ -135,7 +135,7 @@ class LinuxPlatform final : public Platform {
   PlatformResult<> GetAdaptersInfo(void* buffer, DWORD& size) override {
     m_lastChoice.reset();
     auto links = ReadLinks();
-    if (!links) return Fail(PlatformError{ERROR_GEN_FAILURE, CString::FromUtf8(links.failure().why)});
+    if (!links) return Fail(PlatformError{ERROR_GEN_FAILURE, CString::FromUtf8(links.error().message)});
     for (LinkEntry& link : *links) {
       FillFromSysfs("/sys", link);
       if (link.permanentAddress.empty() && !link.parentDevice.empty()) {
@@ -194,7 +194,7 @@ class LinuxPlatform final : public Platform {
     ParseKernelRelease(name.release, info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
     info.dwPlatformId = VER_PLATFORM_LINUX;
     const HostResult<std::string> read = ReadOsRelease("/");
-    std::string why = read ? std::string() : read.failure().why;
+    std::string why = read ? std::string() : read.error().message;
     const std::string release = read.value_or(std::string());
     const auto pretty = ParseOsReleaseValue(release, "PRETTY_NAME");
     if (!pretty && !release.empty()) why = "os-release names no PRETTY_NAME";

@@ -18,9 +18,9 @@ std::optional<std::string> ReadText(const std::filesystem::path& path, std::uint
                                     std::vector<std::string>& problems, bool refusalIsAbsence = false) {
   HostResult<std::string> text = ReadSystemFile(path, limit);
   if (text) return std::move(*text);
-  const HostFailure& failure = text.failure();
+  const HostError& failure = text.error();
   const bool refused = failure.error == EACCES || failure.error == EPERM;
-  if (!failure.missing && !(refusalIsAbsence && refused)) problems.push_back(path.string() + " " + failure.why);
+  if (!failure.missing && !(refusalIsAbsence && refused)) problems.push_back(path.string() + " " + failure.message);
   return std::nullopt;
 }
 

@@ -313,7 +313,7 @@ TEST_F(CrypticTest, KeySettingIsNeverTakenFromTheWorkingFolder) {
     if (found) {
       ADD_FAILURE() << "looked in " << *found << " for program folder " << programDir;
     } else {
-      EXPECT_EQ(found.failure().message, "request key setting request.key cannot be looked up: the program's own folder cannot be found");
+      EXPECT_EQ(found.error().message, "request key setting request.key cannot be looked up: the program's own folder cannot be found");
     }
   }
   fs::current_path(previousCwd);

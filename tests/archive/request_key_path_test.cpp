@@ -32,10 +32,10 @@ TEST_F(KeyPath, MessagesNameThePathInUtf8) {
   const fs::path missing = dir / "request.key";
   const auto fromMissing = LoadRequestKey(missing);
   ASSERT_FALSE(fromMissing);
-  EXPECT_EQ(fromMissing.failure().message, "request key setting " + Utf8(missing) + " is missing");
+  EXPECT_EQ(fromMissing.error().message, "request key setting " + Utf8(missing) + " is missing");
   const auto fromFolder = LoadRequestKey(dir);
   ASSERT_FALSE(fromFolder);
-  EXPECT_EQ(fromFolder.failure().message, "request key setting " + Utf8(dir) + " is a folder, not a file");
+  EXPECT_EQ(fromFolder.error().message, "request key setting " + Utf8(dir) + " is a folder, not a file");
 }
 
 TEST_F(KeyPath, KeyIsReadFromThere) {

@@ -18,7 +18,7 @@ namespace {
 
 using testsupport::FailingFileSystem;
 using testsupport::StreamingFileSystem;
-using What = SmallFileFailure::What;
+using What = SmallFileError::What;
 // Nothing: every byte read.
 using Outcome = std::optional<What>;
 
@@ -26,7 +26,7 @@ constexpr std::uint64_t kLimit = 8;
 
 struct Got {
   bool read = false;
-  SmallFileFailure outcome;
+  SmallFileError outcome;
   std::string bytes;
 };
 
@@ -35,8 +35,8 @@ Got Read(const std::u16string& path, SmallFileKind kind, FileSystem* files = nul
   Got result;
   CMemFile bytes;
   const SmallFileRead read = ReadSmallFile(path, kLimit, kind, bytes);
-  result.read = read.ok();
-  if (!read) result.outcome = read.failure();
+  result.read = read.has_value();
+  if (!read) result.outcome = read.error();
   result.bytes.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.DataSize());
   return result;
 }

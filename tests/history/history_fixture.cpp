@@ -93,7 +93,7 @@ std::string HistoryTest::FreshSpec() {
 std::unique_ptr<History> HistoryTest::Open(HistoryOptions options) {
   auto history = OpenHistory(spec_, std::move(options));
   if (!history) {
-    ADD_FAILURE() << "could not open the history: " << history.failure().message;
+    ADD_FAILURE() << "could not open the history: " << history.error().message;
     return nullptr;
   }
   return std::move(*history);

@@ -71,7 +71,7 @@ TEST_P(HistoryProcess, AKilledRunLeavesTheHistoryConsistent) {
     EXPECT_EQ(Raw().Scalar("PRAGMA integrity_check"), "ok");
   }
   const auto recorded = history->Record(batch);
-  ASSERT_TRUE(recorded) << recorded.failure().message;
+  ASSERT_TRUE(recorded) << recorded.error().message;
   EXPECT_TRUE((*recorded)[0].firstSeen);
   EXPECT_EQ(*history->Counts(), (HistoryCounts{4, 4}));
 }
@@ -89,7 +89,7 @@ TEST_F(SqliteHistory, IsMadePrivateWithItsJournalWhateverTheUmask) {
   const mode_t old = umask(0);
   auto history = OpenHistory(path_.string());
   umask(old);
-  ASSERT_TRUE(history) << history.failure().message;
+  ASSERT_TRUE(history) << history.error().message;
   auto a = MachineRecord("a");
   ASSERT_TRUE((*history)->Record(Batch({a.get()})));
   EXPECT_EQ(ModeOf(path_), 0600u);
@@ -142,7 +142,7 @@ TEST_F(SqliteHistory, NoOtherUserCanReadIt) {
             0);
   EXPECT_EQ(as(65533, [&] {
               auto other = OpenHistory(path_.string());
-              return !other && other.failure().kind == Kind::cannotOpen ? 0 : 1;
+              return !other && other.error().kind == Kind::cannotOpen ? 0 : 1;
             }),
             0);
 }
@@ -161,8 +161,8 @@ TEST_F(SqliteHistory, RefusesASymbolicLinkAndLeavesWhatItPointsTo) {
     std::filesystem::create_symlink(c.target, path_);
     const auto history = OpenHistory(path_.string());
     ASSERT_FALSE(history);
-    EXPECT_EQ(history.failure().kind, Kind::refusedPath);
-    EXPECT_EQ(history.failure().message, path_.string() + " is a symbolic link; a history is opened only at its own path");
+    EXPECT_EQ(history.error().kind, Kind::refusedPath);
+    EXPECT_EQ(history.error().message, path_.string() + " is a symbolic link; a history is opened only at its own path");
   }
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "nowhere.db"));
   EXPECT_EQ(FileBytes(real), before);
@@ -195,8 +195,8 @@ TEST_F(SqliteHistory, RefusesAFileNotOursOrNoDatabaseUnchanged) {
     const std::string before = FileBytes(path_);
     const auto history = OpenHistory(path_.string());
     ASSERT_FALSE(history);
-    EXPECT_EQ(history.failure().kind, c.kind) << history.failure().message;
-    EXPECT_NE(history.failure().message.find(path_.string()), std::string::npos) << history.failure().message;
+    EXPECT_EQ(history.error().kind, c.kind) << history.error().message;
+    EXPECT_NE(history.error().message.find(path_.string()), std::string::npos) << history.error().message;
     EXPECT_EQ(FileBytes(path_), before);
     EXPECT_FALSE(std::filesystem::exists(path_.string() + "-wal"));
   }
@@ -218,14 +218,14 @@ TEST_F(SqliteHistory, AFullFileRefusesTheBatchWhole) {
   sqlite3_finalize(statement);
   sqlite3_close(db);
   auto history = OpenHistory(path_.string(), {.maxPageCount = pages + 2});
-  ASSERT_TRUE(history) << history.failure().message;
+  ASSERT_TRUE(history) << history.error().message;
   auto b = MachineRecord("b");
   auto c = MachineRecord("c");
   std::vector<BatchEntry> batch = Batch({b.get(), c.get()});
   batch[1].bytes.resize(64 * 1024, 0x5A);  // more than two pages
   const auto recorded = (*history)->Record(batch);
   ASSERT_FALSE(recorded);
-  EXPECT_EQ(recorded.failure().kind, Kind::full) << recorded.failure().message;
+  EXPECT_EQ(recorded.error().kind, Kind::full) << recorded.error().message;
   EXPECT_EQ(*(*history)->Counts(), (HistoryCounts{1, 1}));
 }
 

@@ -38,7 +38,7 @@ TEST_P(HistoryTable, RecordsEachRequestOnceAndEachSighting) {
   auto a = MachineRecord("a");
   auto b = MachineRecord("b");
   auto first = history->Record(Batch({a.get(), b.get()}));
-  ASSERT_TRUE(first) << first.failure().message;
+  ASSERT_TRUE(first) << first.error().message;
   ASSERT_EQ(first->size(), 2u);
   EXPECT_TRUE((*first)[0].firstSeen);
   EXPECT_TRUE((*first)[1].firstSeen);
@@ -49,7 +49,7 @@ TEST_P(HistoryTable, RecordsEachRequestOnceAndEachSighting) {
   mail[0].origin = {"inbox.mbox", "ZEMRequest.qrx", "Ann <ann@example.org>", "Sat, 4 Apr 2009 10:00:00 +0000",
                     "licence", "<1@example.org>"};
   auto again = history->Record(mail);
-  ASSERT_TRUE(again) << again.failure().message;
+  ASSERT_TRUE(again) << again.error().message;
   EXPECT_FALSE((*again)[0].firstSeen);
   EXPECT_EQ((*again)[0].id, (*first)[0].id);
   EXPECT_EQ((*again)[0].firstRead, 1239000000000000);
@@ -141,9 +141,9 @@ TEST_P(HistoryTable, FindsEarlierRequestsThatShareAnAnchor) {
     later->m_strName = CString::FromUtf8(std::string("later ") + std::to_string(n++));
     c.change(*later);
     const auto checked = history->Check(*later);
-    ASSERT_TRUE(checked) << checked.failure().message;
+    ASSERT_TRUE(checked) << checked.error().message;
     auto recorded = history->Record(Batch({later.get()}));
-    ASSERT_TRUE(recorded) << recorded.failure().message;
+    ASSERT_TRUE(recorded) << recorded.error().message;
     // Check (nothing written) and Record agree; the unrelated one is never among them.
     EXPECT_EQ(Ids(*checked), Ids((*recorded)[0].earlier));
     const auto& found = (*recorded)[0].earlier;
@@ -172,7 +172,7 @@ TEST_P(HistoryTable, EarlierMeansReadBeforeAndTheRuleDecides) {
   third->m_strName = u"Name third";
   third->m_strMacAddress = u"mac2";
   auto one = history->Record(Batch({first.get(), rejected.get()}));
-  ASSERT_TRUE(one) << one.failure().message;
+  ASSERT_TRUE(one) << one.error().message;
   // Within one batch the second one's earlier is the first, the first has none.
   EXPECT_TRUE((*one)[0].earlier.empty());
   ASSERT_EQ((*one)[1].earlier.size(), 1u);
@@ -207,7 +207,7 @@ TEST_P(HistoryTable, MachineRequestsFollowTheRuleThroughSharedAnchors) {
   d->m_strVolumeSerial = a->m_strVolumeSerial;
   auto e = MachineRecord("e");
   auto recorded = history->Record(Batch({a.get(), b.get(), c.get(), d.get(), e.get()}));
-  ASSERT_TRUE(recorded) << recorded.failure().message;
+  ASSERT_TRUE(recorded) << recorded.error().message;
   std::vector<std::int64_t> ids;
   for (const auto& r : *recorded) ids.push_back(r.id);
   const auto fromC = history->MachineRequests(ids[2]);
@@ -245,7 +245,7 @@ TEST_P(HistoryTable, CustomerRequestsIgnoreCaseByTheFixedTable) {
   };
   for (const Case& c : cases) {
     const auto found = history->CustomerRequests(c.asked);
-    ASSERT_TRUE(found) << found.failure().message;
+    ASSERT_TRUE(found) << found.error().message;
     EXPECT_EQ(found->size(), c.found) << CString(c.asked).ToUtf8();
   }
 }
@@ -261,7 +261,7 @@ TEST_P(HistoryTable, HostileTextsAreStoredExactlyAndNeverRunAsSql) {
   Origin origin{.file = std::string("a'b;--\0c", 8), .mailSubject = "=1+2", .messageId = "\xFF\xFE<id>"};
   std::vector<BatchEntry> batch{{RequestBytes(*tag), tag.get(), origin}};
   auto recorded = history->Record(batch);
-  ASSERT_TRUE(recorded) << recorded.failure().message;
+  ASSERT_TRUE(recorded) << recorded.error().message;
   const auto machine = history->MachineRequests((*recorded)[0].id);
   ASSERT_TRUE(machine);
   ASSERT_EQ(machine->size(), 1u);
@@ -295,7 +295,7 @@ TEST_P(HistoryTable, CsvExportImportsAgainExactly) {
   ASSERT_TRUE(history->Record(batch));
   ASSERT_TRUE(history->Record(Batch({a.get()})));
   const auto csv = history->ExportCsv();
-  ASSERT_TRUE(csv) << csv.failure().message;
+  ASSERT_TRUE(csv) << csv.error().message;
   // Formula characters neutralised, the quote before a quote doubled up, a record's exact form in hex.
   EXPECT_NE(csv->find(",\"'=cmd\xEF\xBF\xBD,\"\"\n\","), std::string::npos) << *csv;
   EXPECT_NE(csv->find(",''quoted,"), std::string::npos);
@@ -306,15 +306,15 @@ TEST_P(HistoryTable, CsvExportImportsAgainExactly) {
 
   // Into a fresh history of the same kind, then again: the second import adds nothing.
   auto target = OpenHistory(FreshSpec());
-  ASSERT_TRUE(target) << target.failure().message;
+  ASSERT_TRUE(target) << target.error().message;
   const auto added = (*target)->ImportCsv(*csv);
-  ASSERT_TRUE(added) << added.failure().message;
+  ASSERT_TRUE(added) << added.error().message;
   EXPECT_EQ(*added, 3);
   const auto exported = (*target)->ExportCsv();
   ASSERT_TRUE(exported);
   EXPECT_EQ(*exported, *csv);
   const auto none = (*target)->ImportCsv(*csv);
-  ASSERT_TRUE(none) << none.failure().message;
+  ASSERT_TRUE(none) << none.error().message;
   EXPECT_EQ(*none, 0);
   EXPECT_EQ(*(*target)->Counts(), (HistoryCounts{2, 3}));
   const auto machine = (*target)->CustomerRequests(a->m_strName);
@@ -342,7 +342,7 @@ TEST_P(HistoryTable, MalformedCsvIsRefusedAndNothingAdded) {
   for (const std::string& csv : cases) {
     const auto imported = history->ImportCsv(csv);
     ASSERT_FALSE(imported) << csv;
-    EXPECT_EQ(imported.failure().kind, Kind::badInput) << imported.failure().message;
+    EXPECT_EQ(imported.error().kind, Kind::badInput) << imported.error().message;
   }
   EXPECT_EQ(*history->Counts(), (HistoryCounts{1, 1}));
 }
@@ -359,11 +359,11 @@ TEST_P(HistoryTable, TwoWritersRecordingTheSameBatchKeepOneRequestTwoSightings) 
     auto history = OpenHistory(spec_);
     start.arrive_and_wait();
     if (!history) {
-      errors[n] = history.failure().message;
+      errors[n] = history.error().message;
       return;
     }
     const auto recorded = (*history)->Record(batch);
-    if (!recorded) errors[n] = recorded.failure().message;
+    if (!recorded) errors[n] = recorded.error().message;
   };
   std::thread first(writer, 0);
   std::thread second(writer, 1);
@@ -405,7 +405,7 @@ TEST_P(HistoryTable, AnOlderSchemaIsUpgradedInPlace) {
   auto history = Open();
   ASSERT_TRUE(history);
   const auto found = history->CustomerRequests(u"ann \u00E9");
-  ASSERT_TRUE(found) << found.failure().message;
+  ASSERT_TRUE(found) << found.error().message;
   ASSERT_EQ(found->size(), 1u);
   EXPECT_EQ((*found)[0].bytes, bytes);
   EXPECT_EQ(raw.Scalar("SELECT value FROM talvenor_meta WHERE name = 'schema_version'"), "2");
@@ -455,8 +455,8 @@ TEST_P(HistoryTable, RefusesADatabaseNotOursOrDamagedOrNewerUnchanged) {
     const std::string metaBefore = raw->Scalar(sqlite() ? "PRAGMA user_version" : "SELECT 0");
     auto history = OpenHistory(spec_);
     ASSERT_FALSE(history);
-    EXPECT_EQ(history.failure().kind, c.kind) << history.failure().message;
-    EXPECT_NE(history.failure().message.find(c.says), std::string::npos) << history.failure().message;
+    EXPECT_EQ(history.error().kind, c.kind) << history.error().message;
+    EXPECT_NE(history.error().message.find(c.says), std::string::npos) << history.error().message;
     EXPECT_EQ(raw->Scalar(tables), before);
     EXPECT_EQ(raw->Scalar(sqlite() ? "PRAGMA user_version" : "SELECT 0"), metaBefore);
   }
@@ -473,7 +473,7 @@ TEST_P(HistoryTable, ABatchWaitingTooLongForALockIsRefusedWhole) {
   auto c = MachineRecord("c");
   const auto recorded = history->Record(Batch({b.get(), c.get()}));
   ASSERT_FALSE(recorded);
-  EXPECT_EQ(recorded.failure().kind, Kind::locked) << recorded.failure().message;
+  EXPECT_EQ(recorded.error().kind, Kind::locked) << recorded.error().message;
   holder->Exec("ROLLBACK");
   EXPECT_EQ(*history->Counts(), (HistoryCounts{1, 1}));
   // Once the lock is gone the same history goes on.

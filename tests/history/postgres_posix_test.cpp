@@ -39,8 +39,8 @@ TEST_F(PostgresPassword, NeverAppearsInAMessage) {
   for (const std::string& spec : specs) {
     const auto history = OpenHistory(spec);
     ASSERT_FALSE(history) << spec;
-    const std::string& message = history.failure().message;
-    EXPECT_EQ(history.failure().kind, Kind::cannotOpen) << message;
+    const std::string& message = history.error().message;
+    EXPECT_EQ(history.error().kind, Kind::cannotOpen) << message;
     EXPECT_FALSE(message.empty());
     for (const char* form : {kSecret, "Se%zzcret-Pw-9", "Secret-Pw"}) {
       EXPECT_EQ(message.find(form), std::string::npos) << message;
@@ -56,12 +56,12 @@ TEST_F(PostgresPassword, FromTheEnvironmentOnlyWhenAskedAndNeverShown) {
   // An empty spec without the option is no database at all.
   const auto unasked = OpenHistory("");
   ASSERT_FALSE(unasked);
-  EXPECT_EQ(unasked.failure().kind, Kind::cannotOpen);
+  EXPECT_EQ(unasked.error().kind, Kind::cannotOpen);
   const auto wrong = OpenHistory("", {.postgresFromEnvironment = true});
   ASSERT_FALSE(wrong);
-  EXPECT_NE(wrong.failure().message.find("password authentication failed"), std::string::npos)
-      << wrong.failure().message;
-  EXPECT_EQ(wrong.failure().message.find(kSecret), std::string::npos) << wrong.failure().message;
+  EXPECT_NE(wrong.error().message.find("password authentication failed"), std::string::npos)
+      << wrong.error().message;
+  EXPECT_EQ(wrong.error().message.find(kSecret), std::string::npos) << wrong.error().message;
   // The right password through the variables alone opens a history.
   std::string reason;
   const std::string spec = testsupport::FreshPostgresDatabase(reason, "pwuser");
@@ -69,7 +69,7 @@ TEST_F(PostgresPassword, FromTheEnvironmentOnlyWhenAskedAndNeverShown) {
   setenv("PGDATABASE", spec.substr(spec.find(":///") + 4, spec.find('?') - spec.find(":///") - 4).c_str(), 1);
   setenv("PGPASSWORD", "Right-Pw-7", 1);
   const auto right = OpenHistory("", {.postgresFromEnvironment = true});
-  ASSERT_TRUE(right) << right.failure().message;
+  ASSERT_TRUE(right) << right.error().message;
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(IntakeBounds, AFarDeeperNestingEndsInARefusalNotACrash) {
   ASSERT_TRUE(taken.ok);
   ASSERT_FALSE(taken.items.empty());
   EXPECT_EQ(taken.items.front().kind, IntakeItem::refused);
-  EXPECT_EQ(taken.items.front().refusal.what, IntakeRefusal::nestedTooDeep);
+  EXPECT_EQ(taken.items.front().refusal.what, IntakeError::nestedTooDeep);
   EXPECT_EQ(Describe(taken.items.back()), "request message 2 > ZEMRequest.qrx");
 }
 
@@ -124,7 +124,7 @@ TEST(IntakeBounds, AZipBombMemberIsRefusedByItsRatioAndTheNextMemberRead) {
   const Taken taken = TakeBytes(zip, "bomb.zip");
   ASSERT_TRUE(taken.ok);
   ASSERT_EQ(taken.items.size(), 2u);
-  EXPECT_EQ(taken.items[0].refusal.what, IntakeRefusal::expandsTooFar);
+  EXPECT_EQ(taken.items[0].refusal.what, IntakeError::expandsTooFar);
   EXPECT_EQ(taken.items[0].refusal.limit, std::max<std::uint64_t>(1u << 20, 100 * zip.size()));
   EXPECT_EQ(taken.items[0].origin.Path(), "bomb.bin");
   EXPECT_EQ(Describe(taken.items[1]), "request ZEMRequest.qrx");
@@ -147,7 +147,7 @@ TEST(IntakeBounds, ArchiveMembersAndTheirTotalAreBounded) {
   taken = TakeBytes(Zip({{"a.qrx", kRequest1}, {"more.zip", inner}, {"c.qrx", kRequest1}}), "a.zip", limits);
   ASSERT_EQ(taken.items.size(), 2u);
   EXPECT_EQ(Describe(taken.items[0]), "request a.qrx");
-  EXPECT_EQ(taken.items[1].refusal.what, IntakeRefusal::archiveTooLarge);
+  EXPECT_EQ(taken.items[1].refusal.what, IntakeError::archiveTooLarge);
 
   limits = IntakeLimits{};
   limits.members = 2;
@@ -162,7 +162,7 @@ TEST(IntakeBounds, ArchivesInsideArchivesCountTowardsTheDepth) {
   const Taken taken = TakeBytes(zip, "nested.zip");
   ASSERT_TRUE(taken.ok);
   ASSERT_EQ(taken.items.size(), 1u);
-  EXPECT_EQ(taken.items[0].refusal.what, IntakeRefusal::nestedTooDeep);
+  EXPECT_EQ(taken.items[0].refusal.what, IntakeError::nestedTooDeep);
 }
 
 TEST(IntakeBounds, ADamagedArchiveIsRefusedWithTheReadersWords) {
@@ -172,7 +172,7 @@ TEST(IntakeBounds, ADamagedArchiveIsRefusedWithTheReadersWords) {
   ASSERT_TRUE(taken.ok);
   ASSERT_FALSE(taken.items.empty());
   EXPECT_EQ(taken.items.back().kind, IntakeItem::refused);
-  EXPECT_EQ(taken.items.back().refusal.what, IntakeRefusal::damagedArchive);
+  EXPECT_EQ(taken.items.back().refusal.what, IntakeError::damagedArchive);
   EXPECT_FALSE(taken.items.back().refusal.detail.empty());
 }
 

@@ -34,7 +34,7 @@ inline bool LooksLikeTestRequest(std::string_view bytes) { return bytes.starts_w
 struct Taken {
   std::vector<IntakeItem> items;
   bool ok = false;
-  IntakeRefusal failure;
+  IntakeError failure;
 };
 
 inline Taken TakeBytes(std::string bytes, std::string_view name, const IntakeLimits& limits = {}) {
@@ -42,8 +42,8 @@ inline Taken TakeBytes(std::string bytes, std::string_view name, const IntakeLim
   const auto read = ReadIntakeBytes(
       std::move(bytes), name, LooksLikeTestRequest, [&](IntakeItem&& item) { taken.items.push_back(std::move(item)); },
       limits);
-  taken.ok = read.ok();
-  if (!read) taken.failure = read.failure();
+  taken.ok = read.has_value();
+  if (!read) taken.failure = read.error();
   return taken;
 }
 
@@ -51,8 +51,8 @@ inline Taken TakeFile(const std::u16string& path, const IntakeLimits& limits = {
   Taken taken;
   const auto read = ReadIntake(
       path, LooksLikeTestRequest, [&](IntakeItem&& item) { taken.items.push_back(std::move(item)); }, limits);
-  taken.ok = read.ok();
-  if (!read) taken.failure = read.failure();
+  taken.ok = read.has_value();
+  if (!read) taken.failure = read.error();
   return taken;
 }
 

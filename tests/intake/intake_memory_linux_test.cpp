@@ -61,7 +61,7 @@ TEST(IntakeMemory, ALargeMailboxIsReadInTheMemoryOfItsLargestMessage) {
   });
   const long grown = PeakKiB() - before;
   RecordProperty("peak_growth_kib", std::to_string(grown));
-  ASSERT_TRUE(read.ok()) << RefusalText(read.failure());
+  ASSERT_TRUE(read.has_value()) << RefusalText(read.error());
   EXPECT_EQ(requests, kMessages);
   // The message, GMime's copy and parse of it, the decoded attachment: well under
   // 16 of them, and far under the mailbox (over 200 of them).

@@ -96,8 +96,8 @@ TEST(IntakeFile, RefusesWhatCannotBeReadAndWhatIsTooLarge) {
   // 1. missing, 2. a folder, 3. one byte past the whole-file limit, 4. a request file past its own.
   Taken taken = TakeFile(FileSystemPath(folder.path() / "absent.eml"));
   EXPECT_FALSE(taken.ok);
-  EXPECT_EQ(taken.failure.what, IntakeRefusal::cannotRead);
-  EXPECT_EQ(taken.failure.read.what, SmallFileFailure::missing);
+  EXPECT_EQ(taken.failure.what, IntakeError::cannotRead);
+  EXPECT_EQ(taken.failure.read.what, SmallFileError::missing);
   EXPECT_TRUE(taken.items.empty());
 
   taken = TakeFile(FileSystemPath(folder.path()));

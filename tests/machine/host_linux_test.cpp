@@ -169,16 +169,16 @@ TEST(OsRelease, WhyNoneTellsMissingFromUnreadable) {
   TempTree tree;
   const auto none = ReadOsRelease(tree.root());
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.failure().why, "neither " + (tree.root() / "etc/os-release").string() + " nor " +
+  EXPECT_EQ(none.error().message, "neither " + (tree.root() / "etc/os-release").string() + " nor " +
                      (tree.root() / "usr/lib/os-release").string() + " exists");
   // A folder where the file should be reads as an error, and the second place is tried.
   fs::create_directories(tree.root() / "etc/os-release");
   const auto folder = ReadOsRelease(tree.root());
   ASSERT_FALSE(folder);
-  EXPECT_EQ(folder.failure().why, (tree.root() / "etc/os-release").string() + " cannot be read: Is a directory");
+  EXPECT_EQ(folder.error().message, (tree.root() / "etc/os-release").string() + " cannot be read: Is a directory");
   tree.Write("usr/lib/os-release", "ID=x\n");
   const auto found = ReadOsRelease(tree.root());
-  ASSERT_TRUE(found) << found.failure().why;
+  ASSERT_TRUE(found) << found.error().message;
   EXPECT_EQ(*found, "ID=x\n");
 }
 
@@ -301,7 +301,7 @@ std::vector<BYTE> LoadDump(const std::string& name) {
 
 std::vector<LinkEntry> ParseOrFail(const std::vector<BYTE>& dump) {
   auto links = ParseLinkDump(dump);
-  EXPECT_TRUE(links) << links.failure().why;
+  EXPECT_TRUE(links) << links.error().message;
   return links.value_or(std::vector<LinkEntry>{});
 }
 
@@ -388,7 +388,7 @@ TEST(SystemFiles, AFifoOrADeviceInTheirPlaceGivesTheFallbackAtOnce) {
     const std::string result = testsupport::RunWithin(10, [&] {
       const auto read = ReadOsRelease(tree.root());
       const std::string release = read.value_or(std::string());
-      const std::string why = read ? std::string() : read.failure().why;
+      const std::string why = read ? std::string() : read.error().message;
       LinkEntry link = Link("eth0", 4, 1, 0, Mac("02:fc:00:00:00:01"));
       return "os-release: \"" + release + "\" (" + why + "); meminfo: \"" + ReadMemInfo(tree.root()) +
              "\"; sysfs matched: " + (FillFromSysfs(tree.root(), link) ? "yes" : "no");
@@ -505,7 +505,7 @@ TEST(LinkDump, BrokenDumpsAreRefused) {
   for (const Case& c : cases) {
     const auto links = ParseLinkDump(c.bytes);
     ASSERT_FALSE(links) << c.what;
-    EXPECT_EQ(links.failure().why, c.why) << c.what;
+    EXPECT_EQ(links.error().message, c.why) << c.what;
   }
 }
 
@@ -538,7 +538,7 @@ TEST(LinkDump, ADumpTheKernelEndedEarlyIsRefused) {
   std::memcpy(dump.data() + dump.size() - 4, &error, sizeof error);
   const auto links = ParseLinkDump(dump);
   ASSERT_FALSE(links);
-  EXPECT_EQ(links.failure().why, std::string("the kernel ended the link dump early: ") + std::strerror(EMSGSIZE));
+  EXPECT_EQ(links.error().message, std::string("the kernel ended the link dump early: ") + std::strerror(EMSGSIZE));
 }
 
 // Where the dump names the device behind a link, that device stays, whatever sysfs shows.

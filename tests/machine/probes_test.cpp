@@ -389,9 +389,9 @@ TEST(Collect, APlatformThatOverridesNothingOffersNoItem) {
   // and says no more than that.
   DWORD size = 0;
   OSVERSIONINFOW info{};
-  EXPECT_TRUE(bare.GetAdaptersInfo(nullptr, size).failure().reason.IsEmpty());
-  EXPECT_TRUE(bare.GetVolumeSerialNumber(u"C:\\").failure().reason.IsEmpty());
-  EXPECT_TRUE(bare.GetVersionEx(info).failure().reason.IsEmpty());
+  EXPECT_TRUE(bare.GetAdaptersInfo(nullptr, size).error().message.IsEmpty());
+  EXPECT_TRUE(bare.GetVolumeSerialNumber(u"C:\\").error().message.IsEmpty());
+  EXPECT_TRUE(bare.GetVersionEx(info).error().message.IsEmpty());
   EXPECT_FALSE(bare.LastAdapterChoice().has_value());
 
   MachineTag wanted;

@@ -146,7 +146,7 @@ TEST_F(RealMachine, IdentifiersAreTheSameOnASecondCollect) {
 }
 
 // The adapter list's answer as the system's result code.
-DWORD Code(const PlatformResult<>& answer) { return answer ? ERROR_SUCCESS : answer.failure().code; }
+DWORD Code(const PlatformResult<>& answer) { return answer ? ERROR_SUCCESS : answer.error().code; }
 
 TEST(NativePlatform, SystemDirectoryIsCutToTheBuffer) {
   Platform& native = NativePlatform();

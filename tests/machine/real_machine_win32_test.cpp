@@ -187,7 +187,7 @@ TEST_F(RealWindows, ProcessorLineFromTheSignature) {
 }
 
 // The adapter list's answer as the system's result code.
-DWORD Code(const PlatformResult<>& answer) { return answer ? ERROR_SUCCESS : answer.failure().code; }
+DWORD Code(const PlatformResult<>& answer) { return answer ? ERROR_SUCCESS : answer.error().code; }
 
 // The Windows call's buffer-and-size protocol, answered in the class library's layout.
 TEST(NativeWindowsPlatform, AdapterListAsksForRoomThenFills) {
@@ -288,7 +288,7 @@ TEST(NativeWindowsPlatform, FailuresSayWhy) {
   Platform& native = NativePlatform();
   const PlatformResult<DWORD> serial = native.GetVolumeSerialNumber(u"Q:\\");
   if (serial) GTEST_SKIP() << "this machine has a drive Q:";
-  EXPECT_FALSE(serial.failure().reason.IsEmpty());
+  EXPECT_FALSE(serial.error().message.IsEmpty());
   OSVERSIONINFOW info;
   std::memset(&info, 0, sizeof info);
   info.dwOSVersionInfoSize = sizeof info;

@@ -62,9 +62,9 @@ TEST(ReadRequest, GivesTheRecordAndItsDoubtfulItemsOrTheFailureNamingTheFile) {
     bytes.insert(bytes.end(), c.extraBytes, BYTE{0x5a});
     RequestRecord record;
     const RequestResult read = ReadRequest(bytes, "r.qrx", Cipher(), record);
-    ASSERT_EQ(read.ok(), c.reads) << (read ? "" : read.failure().reason);
+    ASSERT_EQ(read.has_value(), c.reads) << (read ? "" : read.error().message);
     if (!c.reads) {
-      EXPECT_EQ(read.failure().reason, c.reason);
+      EXPECT_EQ(read.error().message, c.reason);
       continue;
     }
     EXPECT_EQ(record.tag.m_strName, CString(u"Ann"));
@@ -83,7 +83,7 @@ TEST(ReadRequest, ARequestCutShortFailsWithTheNameGiven) {
   RequestRecord record;
   const RequestResult read = ReadRequest(bytes, "standard input", Cipher(), record);
   ASSERT_FALSE(read);
-  EXPECT_NE(read.failure().reason.find("standard input"), std::string::npos) << read.failure().reason;
+  EXPECT_NE(read.error().message.find("standard input"), std::string::npos) << read.error().message;
   EXPECT_TRUE(record.doubtful.empty());
 }
 

@@ -700,7 +700,7 @@ TEST_F(ReaderCli, ANamedPipeThatNobodyWritesIsRefusedInBoundedTime) {
   const std::string reason = testsupport::RunWithin(30, [&] {
     CMemFile file;
     const RequestResult read = ReadRequestFile(fifo.string(), file);
-    return read ? std::string("read") : read.failure().reason;
+    return read ? std::string("read") : read.error().message;
   });
   EXPECT_EQ(reason, fifo.string() + " cannot be opened: no program wrote to the FIFO within " +
                         std::to_string(kPipeWriterWaitMs / 1000) + " seconds");
@@ -776,7 +776,7 @@ TEST_F(ReaderCli, DamagedRequestsAreFlaggedAndGoodOnesAreNot) {
     WriteBytes(path, Enciphered(damaged));
     MachineTag loaded;
     const std::vector<BYTE> bytes = Enciphered(damaged);
-    const bool loads = LoadRequest(bytes, cipher, loaded, path.string()).ok();
+    const bool loads = LoadRequest(bytes, cipher, loaded, path.string()).has_value();
     const Outcome outcome = Run({"--check", path.string()});
     EXPECT_EQ(outcome.status, loads ? 3 : 1) << outcome.err;
     EXPECT_EQ(outcome.out, "");
@@ -883,9 +883,9 @@ TEST(FileSeam, ReachesTheRequestFileAndTheKeySetting) {
   {
     const testsupport::ScopedFileOps failing(&ops);
     const RequestResult got = ReadRequestFile(request.string(), file);
-    read = got.ok();
-    if (!got) reason = got.failure().reason;
-    if (const auto loaded = LoadRequestKey(key); !loaded) keyMessage = loaded.failure().message;
+    read = got.has_value();
+    if (!got) reason = got.error().message;
+    if (const auto loaded = LoadRequestKey(key); !loaded) keyMessage = loaded.error().message;
   }
   EXPECT_FALSE(read);
   EXPECT_EQ(reason, request.string() + " cannot be read: Input/output error");

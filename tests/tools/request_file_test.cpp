@@ -35,8 +35,8 @@ TEST(RequestFileReading, AFailedReadIsReportedWithTheFileAndTheSystemsReason) {
       FailingFileSystem files(FailingFileSystem::kRead, nth, file_error::kIo);
       const testsupport::ScopedFileSystem scope(&files);
       const RequestResult got = ReadRequestFile(request.string(), file);
-      read = got.ok();
-      if (!got) reason = got.failure().reason;
+      read = got.has_value();
+      if (!got) reason = got.error().message;
     }
     EXPECT_FALSE(read) << nth;
     EXPECT_EQ(reason, request.string() + " cannot be read: " + FileErrorText(file_error::kIo)) << nth;
@@ -45,7 +45,7 @@ TEST(RequestFileReading, AFailedReadIsReportedWithTheFileAndTheSystemsReason) {
     {
       FailingFileSystem files(FailingFileSystem::kRead, nth, file_error::kIo);
       const testsupport::ScopedFileSystem scope(&files);
-      if (const auto loaded = LoadRequestKey(key); !loaded) keyMessage = loaded.failure().message;
+      if (const auto loaded = LoadRequestKey(key); !loaded) keyMessage = loaded.error().message;
     }
     EXPECT_EQ(keyMessage, "request key setting " + key.string() + " cannot be read: " + FileErrorText(file_error::kIo))
         << nth;
@@ -58,7 +58,7 @@ TEST(RequestFileReading, ADeviceIsRefused) {
   CMemFile file;
   const RequestResult read = ReadRequestFile(TALVENOR_NULL_DEVICE, file);
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.failure().reason, std::string(TALVENOR_NULL_DEVICE) + " is a device, not a request file");
+  EXPECT_EQ(read.error().message, std::string(TALVENOR_NULL_DEVICE) + " is a device, not a request file");
 }
 
 // A pipe has no size to check first: the count of bytes read takes exactly 16 MiB
@@ -70,8 +70,8 @@ TEST(RequestFileReading, AStreamIsReadUpToTheLimitExactly) {
     const testsupport::ScopedFileSystem scope(&stream);
     CMemFile file;
     const RequestResult got = ReadRequestFile("stream.qrx", file);
-    const bool read = got.ok();
-    const std::string reason = got ? std::string() : got.failure().reason;
+    const bool read = got.has_value();
+    const std::string reason = got ? std::string() : got.error().message;
     EXPECT_EQ(read, extra == 0) << reason;
     EXPECT_EQ(reason, extra == 0 ? "" : "stream.qrx is larger than 16 MiB, the most a request file may hold");
     if (extra == 0) {
@@ -88,7 +88,7 @@ TEST(RequestFileReading, AFileThatReadsWellIsReadWhole) {
   const testsupport::ScopedFileSystem scope(&files);
   CMemFile file;
   const RequestResult read = ReadRequestFile(request.string(), file);
-  ASSERT_TRUE(read) << read.failure().reason;
+  ASSERT_TRUE(read) << read.error().message;
   ASSERT_EQ(file.GetLength(), 70003u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.Data()) + 70000, 3), "end");
 }
@@ -137,15 +137,15 @@ TEST(RequestLoading, NoRequestIsToldFromARequestCutOff) {
     SCOPED_TRACE(c.what);
     MachineTag tag;
     const RequestResult loaded = LoadRequest(c.bytes, cipher, tag, "r.qrx");
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.failure().reason, c.reason);
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error().message, c.reason);
     if (c.cause == "*") {
-      EXPECT_NE(loaded.failure().archiveCause.find("r.qrx"), std::string::npos) << loaded.failure().archiveCause;
+      EXPECT_NE(loaded.error().archiveCause.find("r.qrx"), std::string::npos) << loaded.error().archiveCause;
     } else {
-      EXPECT_EQ(loaded.failure().archiveCause, c.cause);
+      EXPECT_EQ(loaded.error().archiveCause, c.cause);
     }
   }
   // Read whole, the same request loads.
   MachineTag tag;
-  EXPECT_TRUE(LoadRequest(request, cipher, tag, "r.qrx").ok());
+  EXPECT_TRUE(LoadRequest(request, cipher, tag, "r.qrx").has_value());
 }

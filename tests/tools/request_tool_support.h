@@ -82,7 +82,7 @@ inline std::unique_ptr<MachineTag> ReadRequest(const std::filesystem::path& path
   auto tag = std::make_unique<MachineTag>();
   static ArchiveCryptic cipher(RequestKey::Load().value());
   if (const RequestResult loaded = LoadRequest(bytes, cipher, *tag, path.string()); !loaded) {
-    ADD_FAILURE() << loaded.failure().reason;
+    ADD_FAILURE() << loaded.error().message;
     return nullptr;
   }
   return tag;

@@ -67,7 +67,7 @@ TEST_F(RequestTool, ExitCodesAndMessages) {
   const std::string noKey = Utf8(temp.Path("none.key"));
   const auto keyProblem = [](const fs::path& key) {
     const auto loaded = RequestKey::Load(key);
-    if (!loaded) return loaded.failure().message;
+    if (!loaded) return loaded.error().message;
     return std::string("(the key loaded)");
   };
   enum Match { kExactly, kStartsWith, kHolds };
