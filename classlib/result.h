@@ -28,6 +28,16 @@ struct SystemError {
   int cause = 0;
 };
 
+/// What a caller may branch on where the words alone would not do. An item the
+/// machine does not offer, or a file that is not there, is absent: a caller may take
+/// it in silence. Something there but not in the form it must have is malformed; a
+/// call that could not ask is failed.
+enum class ErrorKind {
+  failed,     // the asking itself failed: refused, unreadable, out of memory
+  absent,     // nothing there to give
+  malformed,  // there, but not what it must be
+};
+
 /// A reason on its way into a Result.
 template <class E>
 struct Failed {
@@ -45,6 +55,9 @@ Failed<std::decay_t<E>> Fail(E&& reason) {
 template <class T, class E = SystemError>
 class [[nodiscard]] Result {
  public:
+  using value_type = T;
+  using error_type = E;
+
   Result(T value) : m_held(std::in_place_index<0>, std::move(value)) {}  // NOLINT: a value is a Result
   template <class G>
   Result(Failed<G> failed) : m_held(std::in_place_index<1>, std::move(failed).error()) {}  // NOLINT
@@ -80,6 +93,9 @@ class [[nodiscard]] Result {
 template <class E>
 class [[nodiscard]] Result<void, E> {
  public:
+  using value_type = void;
+  using error_type = E;
+
   Result() = default;
   template <class G>
   Result(Failed<G> failed) : m_reason(std::move(failed).error()) {}  // NOLINT
