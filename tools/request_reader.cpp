@@ -65,50 +65,43 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
   bool first = true;
   for (const std::string& path : files) {
     const std::string name = RequestName(path);
-    std::string reason;
-    std::string cause;
-    bool ok = false;
-    bool writeError = false;
-    bool printing = false;
+    // How far the file got: a failure while printing leaves a record cut off, and a
+    // failure of out itself ends the run.
+    enum class Stage { reading, printing, outputFailed } stage = Stage::reading;
+    RequestResult turn;
     try {
       MachineTag tag;
-      const RequestResult step = ReadBoundedRequest(path, cipher, tag);
-      ok = step.has_value();
-      if (!ok) {
-        reason = step.error().message;
-        cause = step.error().archiveCause;
-      }
-      if (ok) {
+      turn = ReadBoundedRequest(path, cipher, tag);
+      if (turn) {
         const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);
         anyDoubtful = anyDoubtful || !doubtful.empty();
         if (output == Output::none) {
           for (const DoubtfulItem& item : doubtful) SayError(err, name + ": doubtful " + item.item + ": " + item.reason);
         } else {
-          printing = true;
-          const RequestResult printed = PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful);
-          ok = printed.has_value();
-          if (!ok) reason = printed.error().message;
-          writeError = !ok;
+          stage = Stage::printing;
+          turn = PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful);
+          if (!turn) stage = Stage::outputFailed;
           first = false;
         }
       }
     } catch (const CException& e) {
-      reason = name + ": " + ExceptionText(e);
+      turn = Fail(RequestError{name + ": " + ExceptionText(e)});
     } catch (const std::bad_alloc&) {
-      reason = name + ": out of memory";
+      turn = Fail(RequestError{name + ": out of memory"});
     } catch (const std::exception& e) {
-      reason = name + ": " + e.what();
+      turn = Fail(RequestError{name + ": " + e.what()});
     }
     LiftHeapLimit();
-    if (!ok && HeapLimitRefused() && cause.empty()) reason = MemoryBoundReason(name);
-    if (ok) continue;
+    if (turn) continue;
+    const std::string& cause = turn.error().archiveCause;
+    const std::string reason = HeapLimitRefused() && cause.empty() ? MemoryBoundReason(name) : turn.error().message;
     status = 1;
     SayError(err, reason);
-    if (writeError) return status;
+    if (stage == Stage::outputFailed) return status;
     if (json) {
       errno = 0;
       // A record cut off by the failure ends its line, so that the error stays a line of its own.
-      if (printing) out << '\n';
+      if (stage == Stage::printing) out << '\n';
       out << ErrorJson(path, reason, cause) << '\n' << std::flush;
       if (!out) {
         SayError(err, WriteErrorReason());
