@@ -72,7 +72,7 @@ void CTalvenorDlg::OnSaveRequestFile() {
   fileDialog.m_ofn.lpstrInitialDir = strInitialDir.c_str();
   if (fileDialog.DoModal() != IDOK) return;
 
-  if (StoreRequest(tag, fileDialog.GetPathName(), m_writer) == 0) {
+  if (!StoreRequest(tag, fileDialog.GetPathName(), m_writer)) {
     AfxMessageBox(kErrorWritingRequest, MB_OK, 0);
     return;
   }

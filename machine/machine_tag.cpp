@@ -121,15 +121,18 @@ int MachineTag::Collect(const MachineTag& wanted) {
 int MachineTag::ReadCpuSerial() {
   m_bCpuSerial = 0;
   m_strCpuSerial.Empty();
-  if (!GetCpuSerialText(m_strCpuSerial)) return 0;
+  ProbeResult<CString> serial = ProbeCpuSerial();
+  if (!serial) return 0;
+  m_strCpuSerial = std::move(serial).value();
   m_bCpuSerial = 1;
   return 1;
 }
 
 int MachineTag::ReadMacAddress() {
   m_bMacAddress = 0;
-  BYTE b[6];
-  if (!GetFirstAdapterAddress(b)) return 0;
+  const ProbeResult<std::array<BYTE, 6>> address = ProbeAdapterAddress();
+  if (!address) return 0;
+  const std::array<BYTE, 6>& b = *address;
   m_bMacAddress = 1;
   m_strMacAddress.Format(u"%02x-%02x-%02x-%02x-%02x-%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
   m_strMacAddress.MakeUpper();

@@ -27,7 +27,10 @@ class MachineTag : public CObject {
   /// Fills this tag from the machine for every item whose flag is set in wanted.
   /// Always gives 1; a missing item is left with a 0 flag.
   int Collect(const MachineTag& wanted);
-  /// Each probe clears its flag, and on success writes its text and sets the flag.
+  /// Each probe clears its flag, and on success writes its text and sets the flag:
+  /// 1, else 0. Each reads its probe's result (ProbeCpuSerial, ProbeAdapterAddress,
+  /// ProbeVolumeSerial); the processor serial and the volume serial also empty their
+  /// text first.
   int ReadCpuSerial();
   int ReadMacAddress();
   int ReadVolumeSerial();

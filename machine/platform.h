@@ -90,7 +90,7 @@ struct OSVERSIONINFOW {
 /// value, 0 where the system gives none) and its words for it, empty where it has none.
 struct PlatformError {
   DWORD code = 0;
-  CString reason;
+  CString message;
 };
 
 template <class T = void>

@@ -43,7 +43,7 @@ CString AdapterFailure(const PlatformError& error) {
   if (error.code == ERROR_NO_DATA) return u"no adapter with a hardware address";
   CString what;
   what.Format(u"the adapter list cannot be read (error %u)", error.code);
-  return WithReason(what, error.reason);
+  return WithReason(what, error.message);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ CString WithReason(const CString& what, const CString& reason);
 /// adapter" or why the list cannot be read, which volume cannot be asked, with the
 /// system's reason where it gives one.
 struct ProbeError {
-  CString why;
+  CString message;
 };
 
 template <class T>

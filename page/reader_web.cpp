@@ -151,7 +151,7 @@ std::string ReadOne(std::span<const BYTE> bytes, const std::string& name) {
     }
   } catch (...) {
     try {
-      reason = RaisedFailure(name).reason;
+      reason = RaisedFailure(name).message;
     } catch (...) {
       reason = name + ": unknown error";
     }

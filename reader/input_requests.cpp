@@ -57,7 +57,7 @@ void ReadInput(const std::string& path, ArchiveCryptic& cipher, const InputVisit
     item.kind = InputItem::failed;
     item.path = path;
     item.origin = std::move(origin);
-    item.failure.reason = std::move(reason);
+    item.failure.message = std::move(reason);
     going = visit(item);
   };
   const RequestTest test = [&](std::string_view bytes) {
@@ -83,7 +83,7 @@ void ReadInput(const std::string& path, ArchiveCryptic& cipher, const InputVisit
         break;
       case IntakeItem::refused:
         item.kind = InputItem::failed;
-        item.failure.reason = item.Name() + ": " + RefusalText(found.refusal);
+        item.failure.message = item.Name() + ": " + RefusalText(found.refusal);
         break;
     }
     going = visit(item);

@@ -14,8 +14,8 @@ constexpr unsigned long long kMaxRequestBytes = 16ull * 1024 * 1024;
 
 /// Why a request gave no record: one line naming the file, as the reader says it.
 struct RequestError {
-  std::string reason;
-  /// Where reason says that the file is no request of this key: the archive's own
+  std::string message;
+  /// Where message says that the file is no request of this key: the archive's own
   /// words for the load that failed (or for the bytes left over); else empty.
   std::string archiveCause = {};
 };

@@ -12,8 +12,10 @@ void CollectRequest(MachineTag& tag, const CString& name, const CString& company
   tag.m_strCompany = company;
 }
 
-int StoreRequest(MachineTag& tag, const CString& path, ArchiveCryptic& writer, CFileException* openError) {
-  return writer.Store(tag, path, openError);
+RequestWriteResult StoreRequest(MachineTag& tag, const CString& path, ArchiveCryptic& writer) {
+  CFileException open;
+  if (writer.Store(tag, path, &open) == 0) return Fail(RequestWriteError{std::move(open)});
+  return {};
 }
 
 CString RequestWrittenMessage(const CString& path) {

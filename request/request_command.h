@@ -3,6 +3,7 @@
 #include "archive/archive_cryptic.h"
 #include "classlib/cstring.h"
 #include "classlib/exceptions.h"
+#include "classlib/result.h"
 #include "machine/machine_tag.h"
 
 // The steps of the save command that need no window: the request dialog and
@@ -23,12 +24,19 @@ bool IsRequiredDataMissing(const CString& name, const CString& company);
 /// those members. Raises what the probes raise (CMemoryException).
 void CollectRequest(MachineTag& tag, const CString& name, const CString& company);
 
+/// Why StoreRequest wrote no file: the file could not be opened, as CFile::Open
+/// fills its exception (the cause, the system's error number, the full path). The
+/// writer has shown "Could not open file." by then.
+struct RequestWriteError {
+  CFileException open;
+};
+
+using RequestWriteResult = Result<void, RequestWriteError>;
+
 /// Writes tag to path as a request file through writer's Store, which is handed both
-/// and keeps neither, and gives what Store gives: 1 when written, 0 when the file
-/// could not be opened ("Could not open file." shown; openError, when passed, then
-/// holds the cause, the system's error number and the full path). Write and memory
-/// failures raise CFileException or CMemoryException.
-int StoreRequest(MachineTag& tag, const CString& path, ArchiveCryptic& writer, CFileException* openError = nullptr);
+/// and keeps neither. Done when written; fails when the file could not be opened.
+/// Write and memory failures raise CFileException or CMemoryException.
+RequestWriteResult StoreRequest(MachineTag& tag, const CString& path, ArchiveCryptic& writer);
 
 /// The final message after a request was written to path: three paragraphs, path in
 /// the first.

@@ -103,54 +103,46 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
         SayError(err, name + ": skipped, " + kSkippedText);
         return !json || jsonLine(SkippedJson(path, item.origin));
       }
-      std::string reason;
-      std::string cause;
-      bool ok = false;
-      bool writeError = false;
-      bool printing = false;
+      // How far the request got: a failure while printing leaves a record cut off, and
+      // a failure of out itself ends the run.
+      enum class Stage { reading, printing, outputFailed } stage = Stage::reading;
+      RequestResult turn;
       if (item.kind == InputItem::failed) {
-        reason = item.failure.reason;
+        turn = Fail(item.failure);
       } else {
         try {
           MachineTag tag;
-          const RequestResult step = LoadBoundedRequest(Bytes(item), cipher, tag, name);
-          ok = step.has_value();
-          if (!ok) {
-            reason = step.error().message;
-            cause = step.error().archiveCause;
-          }
-          if (ok) {
+          turn = LoadBoundedRequest(Bytes(item), cipher, tag, name);
+          if (turn) {
             const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);
             anyDoubtful = anyDoubtful || !doubtful.empty();
             if (output == Output::none) {
               for (const DoubtfulItem& d : doubtful) SayError(err, name + ": doubtful " + d.item + ": " + d.reason);
             } else {
-              printing = true;
+              stage = Stage::printing;
               const std::vector<std::string> notes = RecordNotes(tag);
-              const RequestResult printed =
-                  PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful, {&item.origin, &notes});
-              ok = printed.has_value();
-              if (!ok) reason = printed.error().message;
-              writeError = !ok;
+              turn = PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful, {&item.origin, &notes});
+              if (!turn) stage = Stage::outputFailed;
               first = false;
             }
           }
         } catch (...) {
-          ok = false;
-          reason = RaisedFailure(name).reason;
+          turn = Fail(RaisedFailure(name));
         }
         LiftHeapLimit();
-        if (!ok && HeapLimitRefused() && cause.empty()) reason = MemoryBoundReason(name);
       }
-      if (ok) return true;
+      if (turn) return true;
+      const std::string cause = turn.error().archiveCause;
+      const bool bounded = item.kind != InputItem::failed && HeapLimitRefused() && cause.empty();
+      const std::string reason = bounded ? MemoryBoundReason(name) : turn.error().message;
       status = 1;
       SayError(err, reason);
-      if (writeError) {
+      if (stage == Stage::outputFailed) {
         stopped = true;
         return false;
       }
       // A record cut off by the failure ends its line, so that the error stays a line of its own.
-      return !json || jsonLine((printing ? "\n" : "") + InputErrorJson(path, reason, cause, item.origin));
+      return !json || jsonLine((stage == Stage::printing ? "\n" : "") + InputErrorJson(path, reason, cause, item.origin));
     });
     if (stopped) return status;
   }
@@ -191,7 +183,7 @@ int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, cons
       std::string cause;
       bool ok = false;
       if (item.kind == InputItem::failed) {
-        reason = item.failure.reason;
+        reason = item.failure.message;
       } else {
         try {
           auto tag = std::make_unique<MachineTag>();
@@ -212,7 +204,7 @@ int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, cons
           }
         } catch (...) {
           ok = false;
-          reason = RaisedFailure(name).reason;
+          reason = RaisedFailure(name).message;
         }
         LiftHeapLimit();
         if (!ok && HeapLimitRefused() && cause.empty()) reason = MemoryBoundReason(name);

@@ -101,10 +101,9 @@ int WriteRequest(const Request& request, std::ostream& out, std::ostream& err) {
       return 0;
     }
     const CString path = CFile::FullPath(RequestOutputPath(request.output));
-    CFileException openError;
-    if (StoreRequest(tag, path, writer, &openError) == 0) {
+    if (const RequestWriteResult stored = StoreRequest(tag, path, writer); !stored) {
       Say(err, CString(kErrorWritingRequest).ToUtf8());
-      Say(err, OpenFailure(openError));
+      Say(err, OpenFailure(stored.error().open));
       return 1;
     }
     if (request.report == Report::quiet) return 0;

@@ -29,6 +29,13 @@ namespace {
 
 Failed<HostError> Lacking(std::string why) { return Fail(HostError{std::move(why)}); }
 
+// A call that failed with the system's error number: what, and the system's words.
+// A link that is not there, or a driver without the answer, is absent.
+Failed<HostError> CallFailed(const std::string& what, int error) {
+  const ErrorKind kind = error == ENODEV || error == EOPNOTSUPP ? ErrorKind::absent : ErrorKind::failed;
+  return Fail(HostError{what + ": " + std::strerror(error), kind, error});
+}
+
 // Sizes past which a system file is not what it claims to be.
 constexpr std::uint64_t kTextFileLimit = 64 * 1024;  // os-release, /proc/meminfo
 constexpr std::uint64_t kAttributeLimit = 4096;      // a sysfs attribute: one page
@@ -40,21 +47,27 @@ HostResult<std::string> ReadSystemFile(const std::filesystem::path& path, std::u
   const SmallFileRead read = ReadSmallFile(FileSystemPath(path), limit, SmallFileKind::regularFile, bytes);
   if (read) return std::string(reinterpret_cast<const char*>(bytes.Data()), bytes.GetLength());
   const SmallFileError& outcome = read.error();
-  bool missing = false;
+  ErrorKind kind = ErrorKind::failed;
   std::string why;
   switch (outcome.what) {
-    case SmallFileError::missing: missing = true; why = "is missing"; break;
-    case SmallFileError::folder: why = std::string("cannot be read: ") + std::strerror(EISDIR); break;
-    case SmallFileError::tooLarge: why = "is larger than " + std::to_string(limit) + " bytes"; break;
+    case SmallFileError::missing: kind = ErrorKind::absent; why = "is missing"; break;
+    case SmallFileError::folder:
+      kind = ErrorKind::malformed;
+      why = std::string("cannot be read: ") + std::strerror(EISDIR);
+      break;
+    case SmallFileError::tooLarge:
+      kind = ErrorKind::malformed;
+      why = "is larger than " + std::to_string(limit) + " bytes";
+      break;
     case SmallFileError::cannotOpen:
     case SmallFileError::cannotAsk:
     case SmallFileError::cannotRead: why = "cannot be read: " + FileErrorText(outcome.error); break;
     case SmallFileError::outOfMemory: why = "cannot be read: out of memory"; break;
     case SmallFileError::notRegular:
     case SmallFileError::device:
-    case SmallFileError::terminal: why = "is not a regular file"; break;
+    case SmallFileError::terminal: kind = ErrorKind::malformed; why = "is not a regular file"; break;
   }
-  return Fail(HostError{std::move(why), missing, outcome.error});
+  return Fail(HostError{std::move(why), kind, outcome.error});
 }
 
 namespace {
@@ -223,10 +236,12 @@ bool FillFromSysfs(const std::filesystem::path& sysRoot, LinkEntry& link) {
   return true;
 }
 
-std::vector<BYTE> EthtoolPermanentAddress(const std::string& name) {
-  if (name.empty() || name.size() >= IFNAMSIZ) return {};
+HostResult<std::vector<BYTE>> EthtoolPermanentAddress(const std::string& name) {
+  if (name.empty() || name.size() >= IFNAMSIZ) {
+    return Fail(HostError{"\"" + name + "\" is no link name", ErrorKind::malformed});
+  }
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return {};
+  if (fd < 0) return CallFailed("no socket to ask ethtool through", errno);
   constexpr unsigned kMaxAddress = 32;
   alignas(ethtool_perm_addr) BYTE storage[sizeof(ethtool_perm_addr) + kMaxAddress] = {};
   auto* request = reinterpret_cast<ethtool_perm_addr*>(storage);
@@ -236,8 +251,14 @@ std::vector<BYTE> EthtoolPermanentAddress(const std::string& name) {
   std::memcpy(ifr.ifr_name, name.data(), name.size());
   ifr.ifr_data = reinterpret_cast<char*>(request);
   const int result = ::ioctl(fd, SIOCETHTOOL, &ifr);
+  const int error = errno;
   ::close(fd);
-  if (result != 0 || request->size > kMaxAddress) return {};
+  if (result != 0) return CallFailed("ethtool cannot tell the permanent address of " + name, error);
+  if (request->size > kMaxAddress) {
+    return Fail(HostError{"ethtool gave a permanent address of " + std::to_string(request->size) + " bytes for " +
+                              name,
+                          ErrorKind::malformed});
+  }
   return std::vector<BYTE>(request->data, request->data + request->size);
 }
 
@@ -415,11 +436,14 @@ DWORD WriteAdapterList(const std::vector<LinkEntry>& adapters, void* buffer, DWO
   return ERROR_SUCCESS;
 }
 
-bool ParseKernelRelease(std::string_view release, DWORD& major, DWORD& minor, DWORD& build) {
-  DWORD* fields[] = {&major, &minor, &build};
-  for (DWORD* f : fields) *f = 0;
+HostResult<KernelVersion> ParseKernelRelease(std::string_view release) {
+  KernelVersion version;
+  DWORD* fields[] = {&version.major, &version.minor, &version.build};
   auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  if (release.empty() || !isDigit(release[0])) return false;
+  if (release.empty() || !isDigit(release[0])) {
+    return Fail(HostError{"the kernel release \"" + std::string(release) + "\" does not start with a digit",
+                          ErrorKind::malformed});
+  }
   size_t pos = 0;
   for (DWORD* f : fields) {
     ULONGLONG value = 0;
@@ -432,7 +456,7 @@ bool ParseKernelRelease(std::string_view release, DWORD& major, DWORD& minor, DW
     if (pos + 1 >= release.size() || release[pos] != '.' || !isDigit(release[pos + 1])) break;
     ++pos;
   }
-  return true;
+  return version;
 }
 
 namespace {
@@ -478,17 +502,19 @@ std::optional<std::string> ParseOsReleaseValue(std::string_view text, std::strin
 }
 
 HostResult<std::string> ReadOsRelease(const std::filesystem::path& root) {
-  std::string failure;  // the first reason other than a missing file
+  std::optional<HostError> failure;  // the first reason other than a missing file
   for (const char* name : {"etc/os-release", "usr/lib/os-release"}) {
     const std::filesystem::path path = root / name;
     HostResult<std::string> text = ReadSystemFile(path, kTextFileLimit);
     if (text) return text;
-    if (!text.error().missing && failure.empty()) failure = path.string() + " " + text.error().message;
+    if (text.error().kind != ErrorKind::absent && !failure) {
+      failure = HostError{path.string() + " " + text.error().message, text.error().kind, text.error().error};
+    }
   }
-  if (!failure.empty()) return Lacking(failure);
+  if (failure) return Fail(std::move(*failure));
   return Fail(HostError{"neither " + (root / "etc/os-release").string() + " nor " +
-                              (root / "usr/lib/os-release").string() + " exists",
-                          true});
+                            (root / "usr/lib/os-release").string() + " exists",
+                        ErrorKind::absent});
 }
 
 std::optional<ULONGLONG> ParseMemAvailable(std::string_view meminfo) {
@@ -515,8 +541,8 @@ std::optional<ULONGLONG> ParseMemAvailable(std::string_view meminfo) {
   return std::nullopt;
 }
 
-std::string ReadMemInfo(const std::filesystem::path& root) {
-  return ReadSystemFile(root / "proc/meminfo", kTextFileLimit).value_or(std::string());
+HostResult<std::string> ReadMemInfo(const std::filesystem::path& root) {
+  return ReadSystemFile(root / "proc/meminfo", kTextFileLimit);
 }
 
 void CopyServicePackText(std::string_view utf8, char16_t (&out)[128]) {

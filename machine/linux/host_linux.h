@@ -34,10 +34,11 @@ struct LinkEntry {
 };
 
 /// Why the Linux side found nothing: words for the --machine listing (what, and the
-/// system's reason), and whether it is simply not there.
+/// system's reason), and whether it is simply not there (absent), there but not what
+/// it must be (malformed), or could not be read (failed).
 struct HostError {
-  std::string why;
-  bool missing = false;
+  std::string message;
+  ErrorKind kind = ErrorKind::failed;
   int error = 0;  // the system's error number where a call gave one
 };
 
@@ -47,8 +48,9 @@ using HostResult = Result<T, HostError>;
 /// The whole text of a small system file, through the one bounded small-file read: a
 /// regular file of at most limit bytes, whose open never waits (a FIFO or a device put
 /// in its place, as a hostile image may, is refused at once). Fails with why (the
-/// words after the path), missing set when the path names nothing, and the system's
-/// error number where the read gave one.
+/// words after the path): absent when the path names nothing, malformed when it names
+/// something other than a regular file of at most limit bytes, else failed with the
+/// system's error number where the read gave one.
 HostResult<std::string> ReadSystemFile(const std::filesystem::path& path, std::uint64_t limit);
 
 /// The links of a dump answered to RTM_GETLINK: the netlink messages as received,
@@ -69,8 +71,11 @@ bool FillFromSysfs(const std::filesystem::path& sysRoot, LinkEntry& link);
 
 /// The permanent address of the link named name through ETHTOOL_GPERMADDR, for
 /// kernels whose dump does not carry it (before 5.6); allowed without privileges.
-/// All zeros for a link that has none, empty when it cannot be asked.
-std::vector<BYTE> EthtoolPermanentAddress(const std::string& name);
+/// All zeros for a link that has none. Fails when it cannot be asked: absent for a
+/// name that is no link's (ENODEV) or a driver that keeps no such address
+/// (EOPNOTSUPP), malformed for a name no link can have, else failed with the
+/// system's error number.
+HostResult<std::vector<BYTE>> EthtoolPermanentAddress(const std::string& name);
 
 /// The address a request carries for the link: the permanent one when the hardware
 /// reports one that is not all zeros, else the current one.
@@ -98,10 +103,17 @@ AdapterRanking RankAdapters(std::vector<LinkEntry> links);
 /// ERROR_SUCCESS; each record carries the address sent, cut to its first 8 bytes.
 DWORD WriteAdapterList(const std::vector<LinkEntry>& adapters, void* buffer, DWORD& size);
 
+/// The version numbers of a kernel release.
+struct KernelVersion {
+  DWORD major = 0;
+  DWORD minor = 0;
+  DWORD build = 0;
+};
+
 /// Kernel version numbers from a release text such as "6.1.0-28-amd64" (6, 1, 0):
 /// the leading decimal numbers separated by dots, missing ones 0, each at most
-/// 0xFFFFFFFF. Gives false, with all three 0, when the text does not start with a digit.
-bool ParseKernelRelease(std::string_view release, DWORD& major, DWORD& minor, DWORD& build);
+/// 0xFFFFFFFF. Fails (malformed) when the text does not start with a digit.
+HostResult<KernelVersion> ParseKernelRelease(std::string_view release);
 
 /// The value of key in an os-release text: the last KEY=VALUE line for it, with
 /// one level of double or single quotes and, in double quotes, the backslash
@@ -110,8 +122,8 @@ std::optional<std::string> ParseOsReleaseValue(std::string_view text, std::strin
 
 /// The text of root/etc/os-release, else root/usr/lib/os-release, each read through
 /// the bounded small-file read (a regular file of at most 64 KiB; a FIFO or a device in
-/// its place is refused at once). Fails when neither can be read, saying whether both
-/// are missing or which one could not be read and the system's reason.
+/// its place is refused at once). Fails when neither can be read: absent when both
+/// are missing, else as the first that could not be read, naming it.
 HostResult<std::string> ReadOsRelease(const std::filesystem::path& root);
 
 /// The memory available to new work, in bytes, from a /proc/meminfo text: the value of
@@ -120,9 +132,9 @@ HostResult<std::string> ReadOsRelease(const std::filesystem::path& root);
 /// count in kB that fits 64 bits as bytes.
 std::optional<ULONGLONG> ParseMemAvailable(std::string_view meminfo);
 
-/// The text of root/proc/meminfo (a regular file of at most 64 KiB); empty when it
-/// cannot be read.
-std::string ReadMemInfo(const std::filesystem::path& root);
+/// The text of root/proc/meminfo (a regular file of at most 64 KiB); fails as
+/// ReadSystemFile does.
+HostResult<std::string> ReadMemInfo(const std::filesystem::path& root);
 
 /// Widens the UTF-8 text into out, cut to 127 UTF-16 units without splitting a
 /// surrogate pair, and NUL-terminates it.

@@ -139,7 +139,9 @@ class LinuxPlatform final : public Platform {
     for (LinkEntry& link : *links) {
       FillFromSysfs("/sys", link);
       if (link.permanentAddress.empty() && !link.parentDevice.empty()) {
-        link.permanentAddress = EthtoolPermanentAddress(link.name);
+        if (HostResult<std::vector<BYTE>> permanent = EthtoolPermanentAddress(link.name)) {
+          link.permanentAddress = std::move(*permanent);
+        }
       }
     }
     AdapterRanking ranking = RankAdapters(std::move(*links));
@@ -184,14 +186,18 @@ class LinuxPlatform final : public Platform {
     status.dwTotalPhys = ByteCountToDword(info.totalram, info.mem_unit);
     // Free memory leaves out the page cache the kernel would give back at once; it
     // stands in only where the kernel does not report MemAvailable.
-    const auto available = ParseMemAvailable(ReadMemInfo("/"));
+    const HostResult<std::string> meminfo = ReadMemInfo("/");
+    const auto available = meminfo ? ParseMemAvailable(*meminfo) : std::nullopt;
     status.dwAvailPhys = available ? ByteCountToDword(*available, 1) : ByteCountToDword(info.freeram, info.mem_unit);
   }
 
   PlatformResult<CString> GetVersionEx(OSVERSIONINFOW& info) override {
     utsname name;
     if (uname(&name) != 0) return Errno();
-    ParseKernelRelease(name.release, info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
+    const KernelVersion kernel = ParseKernelRelease(name.release).value_or(KernelVersion{});
+    info.dwMajorVersion = kernel.major;
+    info.dwMinorVersion = kernel.minor;
+    info.dwBuildNumber = kernel.build;
     info.dwPlatformId = VER_PLATFORM_LINUX;
     const HostResult<std::string> read = ReadOsRelease("/");
     std::string why = read ? std::string() : read.error().message;

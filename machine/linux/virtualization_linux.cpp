@@ -20,7 +20,7 @@ std::optional<std::string> ReadText(const std::filesystem::path& path, std::uint
   if (text) return std::move(*text);
   const HostError& failure = text.error();
   const bool refused = failure.error == EACCES || failure.error == EPERM;
-  if (!failure.missing && !(refusalIsAbsence && refused)) problems.push_back(path.string() + " " + failure.why);
+  if (failure.kind != ErrorKind::absent && !(refusalIsAbsence && refused)) problems.push_back(path.string() + " " + failure.message);
   return std::nullopt;
 }
 

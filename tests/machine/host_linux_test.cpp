@@ -17,11 +17,17 @@
 #include <string>
 
 #include "tests/support/bounded_run.h"
+#include "tests/support/result_matchers.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testing::Field;
+using testing::HasSubstr;
+
+auto FailedAs(ErrorKind kind) { return FailedWith(Field(&HostError::kind, kind)); }
 
 // A fresh folder standing in for the root of the file system.
 class TempTree : public testsupport::TempFolder {
@@ -71,11 +77,17 @@ TEST(KernelRelease, LeadingNumbers) {
       {"v6.1.0", false, 0, 0, 0},
   };
   for (const auto& c : cases) {
-    DWORD major = 7, minor = 7, build = 7;
-    EXPECT_EQ(ParseKernelRelease(c.release, major, minor, build), c.ok) << c.release;
-    EXPECT_EQ(major, c.major) << c.release;
-    EXPECT_EQ(minor, c.minor) << c.release;
-    EXPECT_EQ(build, c.build) << c.release;
+    const HostResult<KernelVersion> parsed = ParseKernelRelease(c.release);
+    if (!c.ok) {
+      EXPECT_THAT(parsed, FailedAs(ErrorKind::malformed)) << c.release;
+      EXPECT_THAT(parsed, FailedWithMessage("the kernel release \"" + std::string(c.release) +
+                                            "\" does not start with a digit"));
+      continue;
+    }
+    ASSERT_THAT(parsed, Succeeded()) << c.release;
+    EXPECT_EQ(parsed->major, c.major) << c.release;
+    EXPECT_EQ(parsed->minor, c.minor) << c.release;
+    EXPECT_EQ(parsed->build, c.build) << c.release;
   }
 }
 
@@ -169,12 +181,14 @@ TEST(OsRelease, WhyNoneTellsMissingFromUnreadable) {
   TempTree tree;
   const auto none = ReadOsRelease(tree.root());
   ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().kind, ErrorKind::absent);
   EXPECT_EQ(none.error().message, "neither " + (tree.root() / "etc/os-release").string() + " nor " +
                      (tree.root() / "usr/lib/os-release").string() + " exists");
   // A folder where the file should be reads as an error, and the second place is tried.
   fs::create_directories(tree.root() / "etc/os-release");
   const auto folder = ReadOsRelease(tree.root());
   ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().kind, ErrorKind::malformed);
   EXPECT_EQ(folder.error().message, (tree.root() / "etc/os-release").string() + " cannot be read: Is a directory");
   tree.Write("usr/lib/os-release", "ID=x\n");
   const auto found = ReadOsRelease(tree.root());
@@ -260,11 +274,13 @@ TEST(MemAvailable, TakenFromItsOwnLineOnly) {
 
 TEST(MemAvailable, ReadFromProcUnderTheRoot) {
   TempTree tree;
-  EXPECT_EQ(ReadMemInfo(tree.root()), "");
+  EXPECT_THAT(ReadMemInfo(tree.root()), FailedAs(ErrorKind::absent));
   tree.Write("proc/meminfo", kMemInfo6);
-  EXPECT_EQ(ReadMemInfo(tree.root()), kMemInfo6);
+  EXPECT_THAT(ReadMemInfo(tree.root()), HasValue(kMemInfo6));
   // The real file reads through although it claims to be empty.
-  EXPECT_TRUE(ParseMemAvailable(ReadMemInfo("/")).has_value());
+  const HostResult<std::string> real = ReadMemInfo("/");
+  ASSERT_THAT(real, Succeeded());
+  EXPECT_TRUE(ParseMemAvailable(*real).has_value());
 }
 
 TEST(MemorySize, SizesAbove32BitsReadAllOnes) {
@@ -390,11 +406,44 @@ TEST(SystemFiles, AFifoOrADeviceInTheirPlaceGivesTheFallbackAtOnce) {
       const std::string release = read.value_or(std::string());
       const std::string why = read ? std::string() : read.error().message;
       LinkEntry link = Link("eth0", 4, 1, 0, Mac("02:fc:00:00:00:01"));
-      return "os-release: \"" + release + "\" (" + why + "); meminfo: \"" + ReadMemInfo(tree.root()) +
+      return "os-release: \"" + release + "\" (" + why + "); meminfo: \"" + ReadMemInfo(tree.root()).value_or("") +
              "\"; sysfs matched: " + (FillFromSysfs(tree.root(), link) ? "yes" : "no");
     });
     EXPECT_EQ(result, "os-release: \"\" (" + (tree.root() / "etc/os-release").string() +
                           " is not a regular file); meminfo: \"\"; sysfs matched: no");
+  }
+}
+
+// Each outcome of a system file's read, and whether a caller may take it as absent.
+TEST(SystemFiles, EachOutcomeSaysWhetherTheFileIsAbsentOrWrong) {
+  TempTree tree;
+  tree.Write("small", "1\n");
+  tree.Write("large", "12345\n");
+  fs::create_directories(tree.root() / "folder");
+  ASSERT_EQ(::mkfifo((tree.root() / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    ErrorKind kind;
+    std::string words;
+  } cases[] = {
+      {"missing", ErrorKind::absent, "is missing"},
+      {"folder", ErrorKind::malformed, "cannot be read: Is a directory"},
+      {"large", ErrorKind::malformed, "is larger than 4 bytes"},
+      {"fifo", ErrorKind::malformed, "is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    const HostResult<std::string> read = ReadSystemFile(tree.root() / c.name, 4);
+    EXPECT_THAT(read, FailedAs(c.kind)) << c.name;
+    EXPECT_THAT(read, FailedWithMessage(c.words)) << c.name;
+  }
+  EXPECT_THAT(ReadSystemFile(tree.root() / "small", 4), HasValue("1\n"));
+}
+
+// A name no link can have is refused before the kernel is asked.
+TEST(Ethtool, ANameNoLinkCanHaveIsMalformed) {
+  for (const std::string& name : {std::string(), std::string(IFNAMSIZ, 'x')}) {
+    EXPECT_THAT(EthtoolPermanentAddress(name), FailedAs(ErrorKind::malformed)) << name;
+    EXPECT_THAT(EthtoolPermanentAddress(name), FailedWithMessage("\"" + name + "\" is no link name"));
   }
 }
 

@@ -16,6 +16,7 @@
 #include "machine/platform.h"
 #include "machine/machine_tag.h"
 #include "machine/virtualization.h"
+#include "tests/support/result_matchers.h"
 #include "tests/support/scoped_seams.h"
 
 namespace fs = std::filesystem;
@@ -168,7 +169,7 @@ TEST(NativePlatform, EthtoolGivesThePermanentAddress) {
   int cards = 0;
   for (const auto& entry : fs::directory_iterator("/sys/class/net", ec)) {
     const std::string name = entry.path().filename().string();
-    const std::vector<BYTE> permanent = EthtoolPermanentAddress(name);
+    const std::vector<BYTE> permanent = EthtoolPermanentAddress(name).value_or(std::vector<BYTE>{});
     std::string text;
     for (BYTE b : permanent) {
       char hex[4];
@@ -183,7 +184,7 @@ TEST(NativePlatform, EthtoolGivesThePermanentAddress) {
       EXPECT_EQ(text.find_first_not_of("0:"), std::string::npos) << name << ": " << text;
     }
   }
-  EXPECT_TRUE(EthtoolPermanentAddress("no-such-link").empty());
+  EXPECT_THAT(EthtoolPermanentAddress("no-such-link"), FailedWith(testing::Field(&HostError::kind, ErrorKind::absent)));
   if (cards == 0) std::cout << "[  NOTE    ] no card with its own address here; only software links were asked\n";
 }
 
