@@ -13,8 +13,8 @@ set(TALVENOR_LAYERS
   "request: machine archive classlib"
   "ui: classlib Qt"
   "app: ui request machine archive classlib Qt"
-  "tools: reader request machine archive classlib"
-  "page: tools reader request machine archive classlib"
+  "tools: reader request history machine archive classlib"
+  "page: tools reader request history machine archive classlib"
   "history: machine archive classlib"
 )
 

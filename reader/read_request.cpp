@@ -56,21 +56,19 @@ std::string MemoryBoundReason(const std::string& name) {
                 "for a file of its size";
 }
 
-namespace {
-
 // The heap a request may take beyond the file held in memory: with the reader's own
 // fixed needs, its peak stays within 16 MiB plus four times the file's size.
-std::size_t HeapAllowance(ULONGLONG fileBytes) { return 8 * 1024 * 1024 + 3 * static_cast<std::size_t>(fileBytes); }
+std::size_t RequestHeapAllowance(ULONGLONG fileBytes) { return 8 * 1024 * 1024 + 3 * static_cast<std::size_t>(fileBytes); }
 
-}  // namespace
-
-RequestResult ReadBoundedRequest(const std::string& path, ArchiveCryptic& cipher, MachineTag& tag) {
+RequestResult ReadBoundedRequest(const std::string& path, ArchiveCryptic& cipher, MachineTag& tag,
+                                 std::vector<BYTE>* bytes) {
   const std::string name = RequestName(path);
   // No limit yet, and no refusal left over from a file read before.
   LimitHeapGrowth(std::numeric_limits<std::size_t>::max());
   CMemFile file(1024);
   if (RequestResult read = ReadRequestFile(path, file); !read) return read;
-  LimitHeapGrowth(HeapAllowance(file.GetLength()));
+  if (bytes) bytes->assign(file.Data(), file.Data() + file.DataSize());
+  LimitHeapGrowth(RequestHeapAllowance(file.GetLength()));
   try {
     RequestResult loaded = LoadRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, name);
     // Bytes that are no request are named so whatever their load ran into.

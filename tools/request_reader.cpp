@@ -30,6 +30,7 @@
 #include "tools/command_line.h"
 #include "tools/compare.h"
 #include "tools/console_main.h"
+#include "tools/request_history.h"
 
 namespace {
 
@@ -41,14 +42,20 @@ void SayError(std::ostream& err, const std::string& text) { SayLine(err, kProgra
 // Writes the record and flushes it; fails with the reason when out failed.
 RequestResult PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool first, std::ostream& out,
                           const std::vector<MissingItem>* missing = nullptr, const AdapterChoice* adapter = nullptr,
-                          const std::vector<DoubtfulItem>* doubtful = nullptr) {
+                          const std::vector<DoubtfulItem>* doubtful = nullptr,
+                          const HistoryReport* history = nullptr) {
   errno = 0;
   if (json) {
-    WriteRecordJson(out, tag, file, missing, adapter, doubtful);
-    out << '\n';
+    WriteRecordJsonMembers(out, tag, file, missing, adapter, doubtful);
+    if (history) {
+      out << ",\"history\":";
+      WriteHistoryJson(out, *history);
+    }
+    out << "}\n";
   } else {
     if (!first) out << '\n';
     WriteRecordListing(out, tag, file, missing, adapter, doubtful);
+    if (history) WriteHistoryListing(out, *history);
   }
   out.flush();
   if (out) return {};
@@ -57,8 +64,21 @@ RequestResult PrintRecord(const MachineTag& tag, const std::string* file, bool j
 
 enum class Output { listing, json, none };
 
+// Records the request just read in the history, its heap limit lifted meanwhile and
+// set again after; gives the history's report, or why the history failed.
+Result<HistoryReport, std::string> RecordRead(ReaderHistory& history, const std::vector<BYTE>& bytes,
+                                              const MachineTag& tag, const std::string& path) {
+  LiftHeapLimit();
+  auto recorded = history.Record({{bytes, &tag, path}});
+  LimitHeapGrowth(RequestHeapAllowance(bytes.size()));
+  if (!recorded) return Fail(recorded.failure());
+  return std::move(recorded->front());
+}
+
+// With a history, every request read is recorded and reported; a failure of the
+// history ends the run.
 int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Output output, std::ostream& out,
-              std::ostream& err) {
+              std::ostream& err, ReaderHistory* history) {
   const bool json = output == Output::json;
   int status = 0;
   bool anyDoubtful = false;
@@ -69,14 +89,27 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
     std::string cause;
     bool ok = false;
     bool writeError = false;
+    bool historyFailed = false;
     bool printing = false;
     try {
       MachineTag tag;
-      const RequestResult step = ReadBoundedRequest(path, cipher, tag);
+      std::vector<BYTE> bytes;
+      const RequestResult step = ReadBoundedRequest(path, cipher, tag, history ? &bytes : nullptr);
       ok = step.ok();
       if (!ok) {
         reason = step.failure().reason;
         cause = step.failure().archiveCause;
+      }
+      std::optional<HistoryReport> report;
+      if (ok && history) {
+        auto recorded = RecordRead(*history, bytes, tag, path);
+        if (recorded) {
+          report = std::move(*recorded);
+        } else {
+          ok = false;
+          historyFailed = true;
+          reason = recorded.failure();
+        }
       }
       if (ok) {
         const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);
@@ -85,7 +118,8 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
           for (const DoubtfulItem& item : doubtful) SayError(err, name + ": doubtful " + item.item + ": " + item.reason);
         } else {
           printing = true;
-          const RequestResult printed = PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful);
+          const RequestResult printed =
+              PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful, report ? &*report : nullptr);
           ok = printed.ok();
           if (!ok) reason = printed.failure().reason;
           writeError = !ok;
@@ -115,6 +149,7 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
         return status;
       }
     }
+    if (historyFailed) return status;
   }
   return status == 0 && anyDoubtful ? 3 : status;
 }
@@ -130,7 +165,7 @@ struct DeskOptions {
 };
 
 int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, const DeskOptions& options,
-             std::ostream& out, std::ostream& err) {
+             std::ostream& out, std::ostream& err, ReaderHistory* history) {
   int status = 0;
   bool anyDoubtful = false;
   std::vector<RequestRow> rows;
@@ -147,10 +182,21 @@ int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, cons
     bool ok = false;
     try {
       auto tag = std::make_unique<MachineTag>();
-      const RequestResult step = ReadBoundedRequest(path, cipher, *tag);
+      std::vector<BYTE> bytes;
+      const RequestResult step = ReadBoundedRequest(path, cipher, *tag, history ? &bytes : nullptr);
       ok = step.ok();
       if (ok) {
         RequestRow row;
+        if (history) {
+          auto recorded = RecordRead(*history, bytes, *tag, path);
+          if (!recorded) {
+            LiftHeapLimit();
+            // Nothing is written: the rows would not say what the history holds.
+            SayError(err, recorded.failure());
+            return 1;
+          }
+          row.history = std::move(*recorded);
+        }
         row.origin = path;
         row.tag = std::move(tag);
         row.doubtful = CheckRecord(*row.tag);
@@ -274,7 +320,7 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
                                    "machine and the items changed within it");
   auto* sortOption = app.add_option("--sort", sortKey,
                                     "Order the rows of --table or --csv by KEY (group, changed, origin, name, company, "
-                                    "cpu_serial, adapter, volume_serial, os, memory, doubtful, notes); default group")
+                                    "cpu_serial, adapter, volume_serial, os, memory, doubtful, notes, history); default group")
                          ->type_name("KEY");
   auto* filterOption = app.add_option("--filter", filter,
                                       "Keep the rows of --table or --csv with a cell holding TEXT, ignoring case")
@@ -286,14 +332,53 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
   checkOption->excludes(jsonOption);
   compareOption->excludes(machineOption)->excludes(filesOption)->excludes(checkOption);
   compareOption->excludes(tableOption)->excludes(csvOption)->excludes(groupOption);
+  std::string historySpec;
+  std::string historyMachine;
+  std::string historyCustomer;
+  bool historyExport = false;
+  std::string historyImport;
+  auto* historyOption =
+      app.add_option("--history", historySpec,
+                     "Record every request read in the request history DB and say of each whether its machine asked "
+                     "before: a SQLite file, made on first use, or a postgresql:// connection string (postgresql:// "
+                     "alone: the PG* variables)")
+          ->type_name("DB");
+  auto* historyMachineOption =
+      app.add_option("--history-machine", historyMachine,
+                     "With --history: print the history's request ID and every request of its machine")
+          ->type_name("ID");
+  auto* historyCustomerOption =
+      app.add_option("--history-customer", historyCustomer,
+                     "With --history: print the requests whose name or company is TEXT, ignoring case")
+          ->type_name("TEXT");
+  auto* historyExportOption =
+      app.add_flag("--history-export", historyExport, "With --history: write the whole history as CSV");
+  auto* historyImportOption =
+      app.add_option("--history-import", historyImport,
+                     "With --history: add the rows of FILE, a CSV that --history-export wrote")
+          ->type_name("FILE");
+  historyOption->excludes(machineOption)->excludes(compareOption);
+  for (CLI::Option* query : {historyMachineOption, historyCustomerOption, historyExportOption, historyImportOption}) {
+    query->needs(historyOption)->excludes(filesOption)->excludes(tableOption)->excludes(csvOption);
+    query->excludes(groupOption)->excludes(checkOption);
+  }
+  historyMachineOption->excludes(historyCustomerOption)->excludes(historyExportOption)->excludes(historyImportOption);
+  historyCustomerOption->excludes(historyExportOption)->excludes(historyImportOption);
+  historyExportOption->excludes(historyImportOption)->excludes(jsonOption);
+  historyImportOption->excludes(jsonOption);
   app.set_version_flag("--version", std::string(kProgram) + " " + talvenor::kVersionText);
 
   const CommandLine commandLine{
-      kProgram, {"--key", "--compare", "--sort", "--filter"}, {"--key", "--compare", "--sort"},
+      kProgram,
+      {"--key", "--compare", "--sort", "--filter", "--history", "--history-machine", "--history-customer",
+       "--history-import"},
+      {"--key", "--compare", "--sort", "--history", "--history-machine", "--history-import"},
       {"--key", "--json", "--check", "--machine", "--compare", "--table", "--csv", "--group", "--sort", "--filter",
-       "--version", "--help", "-h"}};
+       "--history", "--history-machine", "--history-customer", "--history-export", "--history-import", "--version",
+       "--help", "-h"}};
   if (const int status = commandLine.Parse(app, argc, argv, out, err); status >= 0) return status;
-  if (!machine && files.empty() && compare.empty()) {
+  const bool historyQuery = *historyMachineOption || *historyCustomerOption || historyExport || *historyImportOption;
+  if (!machine && files.empty() && compare.empty() && !historyQuery) {
     commandLine.Say(err, std::string("a request FILE, --compare or --machine is required (see ") + kProgram +
                              " --help)");
     return 2;
@@ -315,6 +400,30 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
   }
 
   if (machine) return DescribeMachine(json, out, err);
+  if (historyQuery) {
+    HistoryQuery query;
+    if (*historyMachineOption) {
+      if (historyMachine.find_first_not_of("0123456789") != std::string::npos || historyMachine.size() > 18 ||
+          historyMachine.find_first_not_of('0') == std::string::npos) {
+        commandLine.Say(err, "--history-machine: " + historyMachine + " is no request number (1, 2, ...)");
+        return 2;
+      }
+      query = {HistoryQuery::Kind::machine, historyMachine};
+    } else if (*historyCustomerOption) {
+      query = {HistoryQuery::Kind::customer, historyCustomer};
+    } else if (historyExport) {
+      query = {HistoryQuery::Kind::exportCsv};
+    } else {
+      query = {HistoryQuery::Kind::importCsv, historyImport};
+    }
+    const int status = RunHistoryQuery(historySpec, query, json, out, err, SayError);
+    out.flush();
+    if (status == 0 && !out) {
+      SayError(err, WriteErrorReason());
+      return 1;
+    }
+    return status;
+  }
 
   const RequestKeyResult<RequestKey> key = *keyOption ? RequestKey::Load(PathFromProgramText(keyFile)) : RequestKey::Load();
   if (!key) {
@@ -322,6 +431,15 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
     return 2;
   }
   ArchiveCryptic cipher(*key);
+  std::unique_ptr<ReaderHistory> history;
+  if (*historyOption) {
+    auto opened = OpenReaderHistory(historySpec);
+    if (!opened) {
+      SayError(err, opened.failure());
+      return 1;
+    }
+    history = std::move(*opened);
+  }
   if (!compare.empty()) {
     // Each request within the bound of its own size, the one read first held meanwhile.
     auto read = [&](const std::string& path, MachineTag& tag) -> RequestResult {
@@ -334,9 +452,10 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
   if (table || csv || group) {
     const DeskOptions options{table ? DeskOutput::table : csv ? DeskOutput::csv : DeskOutput::json, sort,
                               DecodeFileName(filter)};
-    return ReadDesk(cipher, files, options, out, err);
+    return ReadDesk(cipher, files, options, out, err, history.get());
   }
-  return ReadFiles(cipher, files, check ? Output::none : json ? Output::json : Output::listing, out, err);
+  return ReadFiles(cipher, files, check ? Output::none : json ? Output::json : Output::listing, out, err,
+                   history.get());
 }
 
 int ReaderMain(int argc, const char* const* argv) {
