@@ -46,8 +46,9 @@ recorded() {
 # Once unmeasured: every file must read, and the history must hold each once.
 plain >/dev/null || { echo "reader-history.sh: the reader failed on the requests" >&2; exit 1; }
 recorded >/dev/null || { echo "reader-history.sh: the reader failed to record the requests" >&2; exit 1; }
-held=$("$reader" --history "$work/h.db" --history-export | wc -l)
-[ "$held" -eq $((count + 1)) ] || { echo "reader-history.sh: the history holds $((held - 1)) rows, not $count" >&2; exit 1; }
+# A row of the export begins with its time; a cell of the system lines spans lines.
+held=$("$reader" --history "$work/h.db" --history-export | grep -c '^[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]T')
+[ "$held" -eq "$count" ] || { echo "reader-history.sh: the history holds $held rows, not $count" >&2; exit 1; }
 for _ in $(seq "$runs"); do
   measure plain plain
   measure recorded recorded

@@ -157,13 +157,17 @@ class SqliteStore final : public HistoryStore {
   // Under WAL a commit need not wait for the disk: the log is synced at each
   // checkpoint, and a killed process or a crashed system still finds every committed
   // transaction whole or, after a power loss, at worst the last ones undone, never a
-  // damaged file. In the other journal modes the full sync stays.
+  // damaged file. In the other journal modes the full sync stays. A checkpoint every
+  // 8,000 pages (32 MiB of log) rather than 1,000: a request dirties about 13 pages,
+  // most of them index pages that later requests dirty again, and each checkpoint
+  // writes every page back and syncs twice.
   HistoryResult<void> SyncForWal() {
     const auto mode = Query("PRAGMA journal_mode", {});
     if (!mode) return Fail(mode.failure());
     const auto* name = mode->empty() ? nullptr : std::get_if<std::string>(&(*mode)[0][0]);
     if (!name || *name != "wal") return {};
-    return Exec("PRAGMA synchronous = NORMAL");
+    if (auto sync = Exec("PRAGMA synchronous = NORMAL"); !sync) return sync;
+    return Exec("PRAGMA wal_autocheckpoint = 8000");
   }
 
   // Statements without parameters of ours only, never a value from outside.
