@@ -141,6 +141,9 @@ void CheckAgainst(const char* label, const std::string& spec, long total, Archiv
   std::printf("%s, %ld recorded: check sharing an anchor %.3f ms, check sharing none %.3f ms, "
               "record one new request (its check and commit) %.3f ms (medians of 200)\n",
               label, total, Median(shared) * 1e3, Median(alone) * 1e3, Median(recorded) * 1e3);
+  const std::string what = std::string(label) + ": check one against " + std::to_string(total);
+  std::printf("== %-48s %8.3f ms (sharing an anchor, median of 200); goal under 5 ms: %s\n", what.c_str(),
+              Median(shared) * 1e3, Median(shared) < 0.005 ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -170,6 +173,9 @@ int main(int argc, char** argv) {
     std::printf("SQLite: decoding and recording %ld requests, %zu a transaction: %.3f s (%.2f us each), "
                 "%.1f times the floor\n",
                 n, batch, seconds, seconds / n * 1e6, seconds / floor);
+    const std::string what = "SQLite: recording " + std::to_string(n) + ", " + std::to_string(batch) + " a transaction";
+    std::printf("== %-48s %8.1f x decoding alone; goal at most 2.00 x: %s\n", what.c_str(), seconds / floor,
+                seconds / floor <= 2.0 ? "met" : "MISSED");
   }
   CheckAgainst("SQLite", (folder / "check.db").string(), m, cipher);
   if (argc > 4) CheckAgainst("PostgreSQL", argv[4], m, cipher);

@@ -2,8 +2,8 @@
 # Builds the bench preset and runs every benchmark: the archive encoding, the
 # cipher and machine identification inside one process, the reader over 10,000
 # requests, the reader's output to the null device against a file, the request
-# tool's start-up, and the reader's page against a page that only reads the same
-# files (bench/page.sh). Each is set against a floor measured in the same run; the ratios
+# history, the request tool's start-up, and the reader's page against a page that only
+# reads the same files (bench/page.sh). Each is set against a floor measured in the same run; the ratios
 # are summed up at the end. Where the windows and windows32 presets are built, the
 # Windows reader's output and the Windows tool's start-up under Wine (each width
 # that is built) and the programs' sizes too.
@@ -31,6 +31,14 @@ run "$build/bin/talvenor-bench" --benchmark_repetitions=5 --benchmark_report_agg
 run bench/reader.sh "$build"
 run bench/startup.sh "$build"
 run bench/page.sh "$build"
+# The request history: talvenor-read --history over 100,000 files against the reader
+# alone, and the history's own costs (recording against decoding, one check against
+# 1,000,000 recorded requests on SQLite, and on PostgreSQL where a server is named in
+# TALVENOR_BENCH_POSTGRES, a connection string).
+run bench/reader-history.sh "$build"
+history_work=$(mktemp -d)
+run "$build/bin/talvenor-bench-history" "$history_work" 100000 1000000 ${TALVENOR_BENCH_POSTGRES:+"$TALVENOR_BENCH_POSTGRES"}
+rm -rf "$history_work"
 # The reader's output to the null device against a file, Linux and (where built)
 # both Windows widths.
 run bench/reader-output.sh "$build" 9 "$root/build/windows" "$root/build/windows32"

@@ -13,7 +13,7 @@ set(TALVENOR_LAYERS
   "request: machine archive classlib"
   "ui: classlib Qt"
   "app: ui request machine archive classlib Qt"
-  "tools: reader request machine archive intake classlib"
+  "tools: reader request history machine archive intake classlib"
   "page: reader machine archive intake classlib"
   "history: machine archive classlib"
 )

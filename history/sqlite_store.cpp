@@ -149,7 +149,26 @@ class SqliteStore final : public HistoryStore {
     return Exec("PRAGMA user_version = " + std::to_string(version));
   }
 
-  HistoryResult<void> PrepareForWriting() override { return Exec("PRAGMA journal_mode = WAL"); }
+  HistoryResult<void> PrepareForWriting() override {
+    if (auto wal = Exec("PRAGMA journal_mode = WAL"); !wal) return wal;
+    return SyncForWal();
+  }
+
+  // Under WAL a commit need not wait for the disk: the log is synced at each
+  // checkpoint, and a killed process or a crashed system still finds every committed
+  // transaction whole or, after a power loss, at worst the last ones undone, never a
+  // damaged file. In the other journal modes the full sync stays. A checkpoint every
+  // 8,000 pages (32 MiB of log) rather than 1,000: a request dirties about 13 pages,
+  // most of them index pages that later requests dirty again, and each checkpoint
+  // writes every page back and syncs twice.
+  HistoryResult<void> SyncForWal() {
+    const auto mode = Query("PRAGMA journal_mode", {});
+    if (!mode) return Fail(mode.error());
+    const auto* name = mode->empty() ? nullptr : std::get_if<std::string>(&(*mode)[0][0]);
+    if (!name || *name != "wal") return {};
+    if (auto sync = Exec("PRAGMA synchronous = NORMAL"); !sync) return sync;
+    return Exec("PRAGMA wal_autocheckpoint = 8000");
+  }
 
   // Statements without parameters of ours only, never a value from outside.
   HistoryResult<void> Exec(const std::string& sql) {
@@ -190,6 +209,10 @@ HistoryResult<std::unique_ptr<HistoryStore>> OpenSqliteStore(const std::string& 
   sqlite3_busy_timeout(db, options.waitMilliseconds);
   auto store = std::make_unique<SqliteStore>(db, path);
   if (auto keys = store->Exec("PRAGMA foreign_keys = ON"); !keys) return Fail(keys.error());
+  // The anchors' and the hash's indexes take a page each per request, all over the
+  // file: a cache of 16 MiB keeps a large history's upper levels in memory.
+  if (auto cache = store->Exec("PRAGMA cache_size = -16384"); !cache) return Fail(cache.error());
+  if (auto sync = store->SyncForWal(); !sync) return Fail(sync.error());
   if (options.maxPageCount > 0) {
     if (auto limit = store->Exec("PRAGMA max_page_count = " + std::to_string(options.maxPageCount)); !limit) {
       return Fail(limit.error());

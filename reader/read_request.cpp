@@ -56,17 +56,13 @@ std::string MemoryBoundReason(const std::string& name) {
                 "for a file of its size";
 }
 
-namespace {
-
 // The heap a request may take beyond the file held in memory: with the reader's own
 // fixed needs, its peak stays within 16 MiB plus four times the file's size.
-std::size_t HeapAllowance(ULONGLONG fileBytes) { return 8 * 1024 * 1024 + 3 * static_cast<std::size_t>(fileBytes); }
-
-}  // namespace
+std::size_t RequestHeapAllowance(ULONGLONG fileBytes) { return 8 * 1024 * 1024 + 3 * static_cast<std::size_t>(fileBytes); }
 
 RequestResult LoadBoundedRequest(std::span<const BYTE> bytes, ArchiveCryptic& cipher, MachineTag& tag,
                                  const std::string& name) {
-  LimitHeapGrowth(HeapAllowance(bytes.size()));
+  LimitHeapGrowth(RequestHeapAllowance(bytes.size()));
   try {
     RequestResult loaded = LoadRequest(bytes, cipher, tag, name);
     // Bytes that are no request are named so whatever their load ran into.
@@ -77,12 +73,14 @@ RequestResult LoadBoundedRequest(std::span<const BYTE> bytes, ArchiveCryptic& ci
   return Fail(RequestError{MemoryBoundReason(name)});
 }
 
-RequestResult ReadBoundedRequest(const std::string& path, ArchiveCryptic& cipher, MachineTag& tag) {
+RequestResult ReadBoundedRequest(const std::string& path, ArchiveCryptic& cipher, MachineTag& tag,
+                                 std::vector<BYTE>* bytes) {
   const std::string name = RequestName(path);
   // No limit yet, and no refusal left over from a file read before.
   LimitHeapGrowth(std::numeric_limits<std::size_t>::max());
   CMemFile file(1024);
   if (RequestResult read = ReadRequestFile(path, file); !read) return read;
+  if (bytes) bytes->assign(file.Data(), file.Data() + file.DataSize());
   return LoadBoundedRequest(std::span<const BYTE>(file.Data(), file.DataSize()), cipher, tag, name);
 }
 

@@ -38,8 +38,14 @@ bool RequestStartMatches(std::span<const BYTE> bytes, ArchiveCryptic& cipher);
 /// with LoadRequest, the load's heap held to what the reader allows for a file of that
 /// size (LimitHeapGrowth). The limit stays in force for what the caller does with tag
 /// until it lifts it (LiftHeapLimit). A load refused under the limit fails with
-/// MemoryBoundReason.
-RequestResult ReadBoundedRequest(const std::string& path, ArchiveCryptic& cipher, MachineTag& tag);
+/// MemoryBoundReason. With bytes given, the file's bytes as read go there too (before
+/// the limit is set), for the request history.
+RequestResult ReadBoundedRequest(const std::string& path, ArchiveCryptic& cipher, MachineTag& tag,
+                                 std::vector<BYTE>* bytes = nullptr);
+
+/// The heap growth ReadBoundedRequest allows while a request of fileBytes is loaded and
+/// printed, for setting the limit again after work done with it lifted.
+std::size_t RequestHeapAllowance(ULONGLONG fileBytes);
 
 /// LoadRequest of bytes already held (a request file's whole content, or a request
 /// found in saved mail or an archive) named name, its heap held to what the reader

@@ -76,7 +76,16 @@ std::optional<Column> ColumnByKey(std::string_view key) {
   for (const ColumnInfo& info : kColumns) {
     if (key == info.key) return info.column;
   }
+  if (key == kHistoryColumn.key) return kHistoryColumn.column;
   return std::nullopt;
+}
+
+std::vector<ColumnInfo> ShownColumns(const std::vector<RequestRow>& rows) {
+  std::vector<ColumnInfo> columns(kColumns.begin(), kColumns.end());
+  if (std::any_of(rows.begin(), rows.end(), [](const RequestRow& row) { return row.history.has_value(); })) {
+    columns.push_back(kHistoryColumn);
+  }
+  return columns;
 }
 
 CString CellText(const RequestRow& row, Column column) {
@@ -101,6 +110,7 @@ CString CellText(const RequestRow& row, Column column) {
       return Joined(items);
     }
     case Column::notes: return Joined(row.notes);
+    case Column::history: return row.history ? HistoryCell(*row.history) : CString();
   }
   return CString();
 }
@@ -120,9 +130,10 @@ void FilterRows(std::vector<RequestRow>& rows, const CString& text) {
   if (text.IsEmpty()) return;
   const std::u16string wanted = FoldedText(text.str());
   std::erase_if(rows, [&](const RequestRow& row) {
-    return std::none_of(kColumns.begin(), kColumns.end(), [&](const ColumnInfo& info) {
+    const auto holds = [&](const ColumnInfo& info) {
       return FoldedText(CellText(row, info.column).str()).find(wanted) != std::u16string::npos;
-    });
+    };
+    return std::none_of(kColumns.begin(), kColumns.end(), holds) && !(row.history && holds(kHistoryColumn));
   });
 }
 

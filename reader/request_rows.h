@@ -15,10 +15,12 @@
 #include "classlib/cstring.h"
 #include "intake/origin.h"
 #include "machine/machine_tag.h"
+#include "reader/history_report.h"
 #include "reader/record_checks.h"
 
 /// The columns, in the order the table and the CSV show them.
-enum class Column { group, changed, origin, name, company, cpuSerial, adapter, volumeSerial, os, memory, doubtful, notes };
+/// The history column is shown only where the rows carry what the history said of them.
+enum class Column { group, changed, origin, name, company, cpuSerial, adapter, volumeSerial, os, memory, doubtful, notes, history };
 
 /// A column's key: its heading and the KEY of --sort.
 struct ColumnInfo {
@@ -41,6 +43,9 @@ inline constexpr std::array<ColumnInfo, 12> kColumns{{
     {Column::notes, "notes"},
 }};
 
+/// The last column, after kColumns, of rows read with a history (talvenor-read --history).
+inline constexpr ColumnInfo kHistoryColumn{Column::history, "history"};
+
 /// The column of a key, or none for a key no column has.
 std::optional<Column> ColumnByKey(std::string_view key);
 
@@ -58,7 +63,13 @@ struct RequestRow {
   int group = 0;
   /// The items that changed between the requests of its group, in the compare's order.
   std::vector<std::string> groupChanged;
+  /// What the request history said of it; none when no history was kept.
+  std::optional<HistoryReport> history;
 };
+
+/// The columns the table and the CSV show for rows: kColumns, then kHistoryColumn
+/// where some row carries a history report.
+std::vector<ColumnInfo> ShownColumns(const std::vector<RequestRow>& rows);
 
 /// The text of one cell, unescaped: an item the record does not carry (flag 0) is
 /// empty; the memory cell is the memory line's total; lists are joined by ", "; the
@@ -90,5 +101,6 @@ void WriteRowsCsv(std::ostream& out, const std::vector<RequestRow>& rows);
 
 /// One row as WriteRecordJson writes its record with its doubtful items, followed by
 /// "found_in" for a request inside its input (WriteOriginJson), "origin" (the origin
-/// cell), "group", "group_changed" and "notes".
+/// cell), "group", "group_changed", "notes" and, where the row carries one, "history"
+/// (WriteHistoryJson).
 void WriteRowJson(std::ostream& out, const RequestRow& row);

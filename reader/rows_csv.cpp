@@ -43,14 +43,15 @@ void AppendField(std::string& line, std::u16string_view text) {
 }  // namespace
 
 void WriteRowsCsv(std::ostream& out, const std::vector<RequestRow>& rows) {
+  const std::vector<ColumnInfo> columns = ShownColumns(rows);
   std::string line;
-  for (const ColumnInfo& info : kColumns) line += std::string(line.empty() ? "" : ",") + info.key;
+  for (const ColumnInfo& info : columns) line += std::string(line.empty() ? "" : ",") + info.key;
   line += "\r\n";
   out.write(line.data(), static_cast<std::streamsize>(line.size()));
   for (const RequestRow& row : rows) {
     line.clear();
-    for (const ColumnInfo& info : kColumns) {
-      if (info.column != kColumns.front().column) line += ',';
+    for (const ColumnInfo& info : columns) {
+      if (info.column != columns.front().column) line += ',';
       AppendField(line, CellText(row, info.column).str());
     }
     line += "\r\n";

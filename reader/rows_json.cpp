@@ -21,5 +21,10 @@ void WriteRowJson(std::ostream& out, const RequestRow& row) {
     out << (i ? "," : "");
     WriteQuoted(out, CString::FromUtf8(row.notes[i]));
   }
-  out << "]}";
+  out << ']';
+  if (row.history) {
+    out << ",\"history\":";
+    WriteHistoryJson(out, *row.history);
+  }
+  out << '}';
 }

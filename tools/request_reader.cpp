@@ -33,6 +33,7 @@
 #include "tools/command_line.h"
 #include "tools/compare.h"
 #include "tools/console_main.h"
+#include "tools/request_history.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ struct RecordAdditions {
   const IntakeOrigin* origin = nullptr;             // where inside its input
   const std::vector<std::string>* notes = nullptr;  // written where there are some
   const Virtualization* virtualization = nullptr;   // --machine
+  const HistoryReport* history = nullptr;           // --history: what it says of the request
 };
 
 // Writes the record and flushes it; fails with the reason when out failed.
@@ -59,6 +61,10 @@ RequestResult PrintRecord(const MachineTag& tag, const std::string* file, bool j
     if (added.origin) WriteOriginJson(out, *added.origin);
     if (noted) WriteNotesJson(out, *added.notes);
     if (added.virtualization) WriteVirtualizationJson(out, *added.virtualization);
+    if (added.history) {
+      out << ",\"history\":";
+      WriteHistoryJson(out, *added.history);
+    }
     out << "}\n";
   } else {
     if (!first) out << '\n';
@@ -66,6 +72,7 @@ RequestResult PrintRecord(const MachineTag& tag, const std::string* file, bool j
     if (added.origin) WriteOriginListing(out, *added.origin);
     if (noted) WriteNotesListing(out, *added.notes);
     if (added.virtualization) out << VirtualizationLine(*added.virtualization) << '\n';
+    if (added.history) WriteHistoryListing(out, *added.history);
   }
   out.flush();
   if (out) return {};
@@ -79,8 +86,21 @@ std::span<const BYTE> Bytes(const InputItem& item) {
   return {reinterpret_cast<const BYTE*>(item.bytes.data()), item.bytes.size()};
 }
 
+// Records the request just read in the history, its heap limit lifted meanwhile and
+// set again after; gives the history's report, or why the history failed.
+Result<HistoryReport, std::string> RecordRead(ReaderHistory& history, const InputItem& item, const MachineTag& tag,
+                                              const std::string& path) {
+  LiftHeapLimit();
+  auto recorded = history.Record({{Bytes(item), &tag, path, &item.origin}});
+  LimitHeapGrowth(RequestHeapAllowance(item.bytes.size()));
+  if (!recorded) return Fail(recorded.error());
+  return std::move(recorded->front());
+}
+
+// With a history, every request read is recorded and reported; a failure of the
+// history ends the run.
 int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Output output, std::ostream& out,
-              std::ostream& err) {
+              std::ostream& err, ReaderHistory* history) {
   const bool json = output == Output::json;
   int status = 0;
   bool anyDoubtful = false;
@@ -107,12 +127,23 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
       // a failure of out itself ends the run.
       enum class Stage { reading, printing, outputFailed } stage = Stage::reading;
       RequestResult turn;
+      bool historyFailed = false;
       if (item.kind == InputItem::failed) {
         turn = Fail(item.failure);
       } else {
         try {
           MachineTag tag;
           turn = LoadBoundedRequest(Bytes(item), cipher, tag, name);
+          std::optional<HistoryReport> report;
+          if (turn && history) {
+            auto recorded = RecordRead(*history, item, tag, path);
+            if (recorded) {
+              report = std::move(*recorded);
+            } else {
+              historyFailed = true;
+              turn = Fail(RequestError{recorded.error()});
+            }
+          }
           if (turn) {
             const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);
             anyDoubtful = anyDoubtful || !doubtful.empty();
@@ -121,7 +152,7 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
             } else {
               stage = Stage::printing;
               const std::vector<std::string> notes = RecordNotes(tag);
-              turn = PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful, {&item.origin, &notes});
+              turn = PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful, {&item.origin, &notes, nullptr, report ? &*report : nullptr});
               if (!turn) stage = Stage::outputFailed;
               first = false;
             }
@@ -139,6 +170,12 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
       SayError(err, reason);
       if (stage == Stage::outputFailed) {
         stopped = true;
+        return false;
+      }
+      // A failure of the history ends the run after this request's error.
+      if (historyFailed) {
+        stopped = true;
+        if (json) jsonLine(InputErrorJson(path, reason, cause, item.origin));
         return false;
       }
       // A record cut off by the failure ends its line, so that the error stays a line of its own.
@@ -160,7 +197,7 @@ struct DeskOptions {
 };
 
 int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, const DeskOptions& options,
-             std::ostream& out, std::ostream& err) {
+             std::ostream& out, std::ostream& err, ReaderHistory* history) {
   int status = 0;
   bool anyDoubtful = false;
   std::vector<RequestRow> rows;
@@ -171,6 +208,8 @@ int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, cons
     std::string json;
   };
   std::vector<Aside> asides;
+  // Where the history failed, nothing is written: the rows would not say what it holds.
+  std::optional<std::string> historyFailure;
   for (const std::string& path : files) {
     ReadInput(path, cipher, [&](const InputItem& item) {
       const std::string name = item.Name();
@@ -191,6 +230,15 @@ int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, cons
           ok = step.has_value();
           if (ok) {
             RequestRow row;
+            if (history) {
+              auto recorded = RecordRead(*history, item, *tag, path);
+              if (!recorded) {
+                LiftHeapLimit();
+                historyFailure = recorded.error();
+                return false;
+              }
+              row.history = std::move(*recorded);
+            }
             row.origin = path;
             row.inside = item.origin;
             row.tag = std::move(tag);
@@ -215,6 +263,10 @@ int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, cons
       asides.push_back({rows.size(), InputErrorJson(path, reason, cause, item.origin)});
       return true;
     });
+    if (historyFailure) {
+      SayError(err, *historyFailure);
+      return 1;
+    }
   }
   GroupRows(rows);
   errno = 0;
@@ -316,7 +368,7 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
                                    "machine and the items changed within it");
   auto* sortOption = app.add_option("--sort", sortKey,
                                     "Order the rows of --table or --csv by KEY (group, changed, origin, name, company, "
-                                    "cpu_serial, adapter, volume_serial, os, memory, doubtful, notes); default group")
+                                    "cpu_serial, adapter, volume_serial, os, memory, doubtful, notes, history); default group")
                          ->type_name("KEY");
   auto* filterOption = app.add_option("--filter", filter,
                                       "Keep the rows of --table or --csv with a cell holding TEXT, ignoring case")
@@ -328,14 +380,53 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
   checkOption->excludes(jsonOption);
   compareOption->excludes(machineOption)->excludes(filesOption)->excludes(checkOption);
   compareOption->excludes(tableOption)->excludes(csvOption)->excludes(groupOption);
+  std::string historySpec;
+  std::string historyMachine;
+  std::string historyCustomer;
+  bool historyExport = false;
+  std::string historyImport;
+  auto* historyOption =
+      app.add_option("--history", historySpec,
+                     "Record every request read in the request history DB and say of each whether its machine asked "
+                     "before: a SQLite file, made on first use, or a postgresql:// connection string (postgresql:// "
+                     "alone: the PG* variables)")
+          ->type_name("DB");
+  auto* historyMachineOption =
+      app.add_option("--history-machine", historyMachine,
+                     "With --history: print the history's request ID and every request of its machine")
+          ->type_name("ID");
+  auto* historyCustomerOption =
+      app.add_option("--history-customer", historyCustomer,
+                     "With --history: print the requests whose name or company is TEXT, ignoring case")
+          ->type_name("TEXT");
+  auto* historyExportOption =
+      app.add_flag("--history-export", historyExport, "With --history: write the whole history as CSV");
+  auto* historyImportOption =
+      app.add_option("--history-import", historyImport,
+                     "With --history: add the rows of FILE, a CSV that --history-export wrote")
+          ->type_name("FILE");
+  historyOption->excludes(machineOption)->excludes(compareOption);
+  for (CLI::Option* query : {historyMachineOption, historyCustomerOption, historyExportOption, historyImportOption}) {
+    query->needs(historyOption)->excludes(filesOption)->excludes(tableOption)->excludes(csvOption);
+    query->excludes(groupOption)->excludes(checkOption);
+  }
+  historyMachineOption->excludes(historyCustomerOption)->excludes(historyExportOption)->excludes(historyImportOption);
+  historyCustomerOption->excludes(historyExportOption)->excludes(historyImportOption);
+  historyExportOption->excludes(historyImportOption)->excludes(jsonOption);
+  historyImportOption->excludes(jsonOption);
   app.set_version_flag("--version", std::string(kProgram) + " " + talvenor::kVersionText);
 
   const CommandLine commandLine{
-      kProgram, {"--key", "--compare", "--sort", "--filter"}, {"--key", "--compare", "--sort"},
+      kProgram,
+      {"--key", "--compare", "--sort", "--filter", "--history", "--history-machine", "--history-customer",
+       "--history-import"},
+      {"--key", "--compare", "--sort", "--history", "--history-machine", "--history-import"},
       {"--key", "--json", "--check", "--machine", "--compare", "--table", "--csv", "--group", "--sort", "--filter",
-       "--version", "--help", "-h"}};
+       "--history", "--history-machine", "--history-customer", "--history-export", "--history-import", "--version",
+       "--help", "-h"}};
   if (const int status = commandLine.Parse(app, argc, argv, out, err); status >= 0) return status;
-  if (!machine && files.empty() && compare.empty()) {
+  const bool historyQuery = *historyMachineOption || *historyCustomerOption || historyExport || *historyImportOption;
+  if (!machine && files.empty() && compare.empty() && !historyQuery) {
     commandLine.Say(err, std::string("a request FILE, --compare or --machine is required (see ") + kProgram +
                              " --help)");
     return 2;
@@ -357,6 +448,30 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
   }
 
   if (machine) return DescribeMachine(json, out, err);
+  if (historyQuery) {
+    HistoryQuery query;
+    if (*historyMachineOption) {
+      if (historyMachine.find_first_not_of("0123456789") != std::string::npos || historyMachine.size() > 18 ||
+          historyMachine.find_first_not_of('0') == std::string::npos) {
+        commandLine.Say(err, "--history-machine: " + historyMachine + " is no request number (1, 2, ...)");
+        return 2;
+      }
+      query = {HistoryQuery::Kind::machine, historyMachine};
+    } else if (*historyCustomerOption) {
+      query = {HistoryQuery::Kind::customer, historyCustomer};
+    } else if (historyExport) {
+      query = {HistoryQuery::Kind::exportCsv};
+    } else {
+      query = {HistoryQuery::Kind::importCsv, historyImport};
+    }
+    const int status = RunHistoryQuery(historySpec, query, json, out, err, SayError);
+    out.flush();
+    if (status == 0 && !out) {
+      SayError(err, WriteErrorReason());
+      return 1;
+    }
+    return status;
+  }
 
   const RequestKeyResult<RequestKey> key = *keyOption ? RequestKey::Load(PathFromProgramText(keyFile)) : RequestKey::Load();
   if (!key) {
@@ -364,6 +479,15 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
     return 2;
   }
   ArchiveCryptic cipher(*key);
+  std::unique_ptr<ReaderHistory> history;
+  if (*historyOption) {
+    auto opened = OpenReaderHistory(historySpec);
+    if (!opened) {
+      SayError(err, opened.error());
+      return 1;
+    }
+    history = std::move(*opened);
+  }
   if (!compare.empty()) {
     // Each request within the bound of its own size, the one read first held meanwhile;
     // a side is one request, the only one its input holds.
@@ -393,9 +517,10 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
   if (table || csv || group) {
     const DeskOptions options{table ? DeskOutput::table : csv ? DeskOutput::csv : DeskOutput::json, sort,
                               DecodeFileName(filter)};
-    return ReadDesk(cipher, files, options, out, err);
+    return ReadDesk(cipher, files, options, out, err, history.get());
   }
-  return ReadFiles(cipher, files, check ? Output::none : json ? Output::json : Output::listing, out, err);
+  return ReadFiles(cipher, files, check ? Output::none : json ? Output::json : Output::listing, out, err,
+                   history.get());
 }
 
 int ReaderMain(int argc, const char* const* argv) {

@@ -12,7 +12,12 @@
 /// Lines on err have control characters escaped. Gives 0 when every file loaded and
 /// printed with nothing doubtful, 1 when any failed, else 3 when any record holds a
 /// doubtful item, 2 for bad usage (CommandLine::Parse) or a request key setting
-/// problem.
+/// problem. With --history DB every request read is recorded and its report follows
+/// its record in each output (tools/request_history.h); a history that cannot be
+/// opened gives its line on err and 1 before any file is read, one that fails later
+/// its line and 1 at that file, which ends the run. --history-machine,
+/// --history-customer, --history-export and --history-import ask the history instead
+/// of reading files (RunHistoryQuery).
 int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 /// The program: RunReader over standard output and standard error, with anything that
