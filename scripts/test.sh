@@ -48,20 +48,25 @@ asan() { cmake --workflow --preset asan; }
 fuzz() { ./fuzz/run-fuzz.sh 60; }
 windows() {
   CTEST_PARALLEL_LEVEL=3 cmake --workflow --preset windows
+  # After the 64-bit tests, not beside them: six Wine tests at once would crowd out
+  # each other's start-ups.
   if [ "$run32" = yes ]; then
     CTEST_PARALLEL_LEVEL=3 cmake --workflow --preset windows32
-  else
-    cmake --preset windows32
-    cmake --build --preset windows32
   fi
 }
+# The 32-bit programs that cannot run here are built beside the rest.
+windows32() {
+  cmake --preset windows32
+  cmake --build --preset windows32
+}
+if [ "$run32" = no ]; then parts+=(windows32); fi
 page() {
   # The page from its own preset must be the file the ci build made and tested.
   cmake --workflow --preset wasm
   cmp build/wasm/bin/talvenor-read.html build/ci/page/bin/talvenor-read.html
 }
 # Half the processors' jobs for each part's build: together they keep every processor
-# busy without the memory of four full-width builds at once.
+# busy without the memory of as many full-width builds at once.
 share=$(( $(nproc) / 2 > 2 ? $(nproc) / 2 : 2 ))
 pids=()
 for part in "${parts[@]}"; do
