@@ -18,8 +18,10 @@ fi
 grep -q 'FreeBSD has no platform side yet' "$scratch/plain.log" || fail "no 'FreeBSD has no platform side yet' in $scratch/plain.log"
 
 # 2. the trial: refused too, with its list; nothing generated.
+# The system's Python, found at once (a Python version manager's shim on PATH takes
+# seconds a call).
 if cmake -S "$source_dir" -B "$scratch/trial" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-     "-DTALVENOR_TRIAL_SIDES=posix bsd native" >"$scratch/trial.log" 2>&1; then
+     "-DTALVENOR_TRIAL_SIDES=posix bsd native" -DPython3_EXECUTABLE=/usr/bin/python3 >"$scratch/trial.log" 2>&1; then
   fail "the trial configured"
 fi
 [ ! -e "$scratch/trial/build.ninja" ] || fail "the trial generated $scratch/trial/build.ninja"
