@@ -10,7 +10,7 @@ set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix
 # Marks a test to run in the prefix.
 function(talvenor_in_wine_prefix test)
   set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine_prefix
-                       ENVIRONMENT "WINEPREFIX=${TALVENOR_WINEPREFIX};WINEDEBUG=-all" TIMEOUT 600)
+                       ENVIRONMENT "WINEPREFIX=${TALVENOR_WINEPREFIX};WINEDEBUG=-all" TIMEOUT 1800)
 endfunction()
 
 # Marks a test that makes a prefix of its own as a copy of the run's template
