@@ -4,7 +4,7 @@ set(TALVENOR_WINEPREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
 
 add_test(NAME wine_prefix_setup COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.sh setup ${TALVENOR_WINEPREFIX})
 add_test(NAME wine_prefix_cleanup COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.sh cleanup ${TALVENOR_WINEPREFIX})
-set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
+set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 900)
 set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix)
 
 # Marks a test to run in the prefix.
