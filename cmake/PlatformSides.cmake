@@ -129,7 +129,6 @@ function(talvenor_side_test_sources target)
                            "a SIDE test file is named *_SIDE_test.cpp, *_SIDE.cpp or *_SIDE.h" ${ARGN})
 endfunction()
 
-
 # In a trial (TALVENOR_TRIAL_SIDES), notes a call that has no file of the new sides
 # and files of the lacked ones: "folder: target: linux/a_linux.cpp linux/b_linux.cpp".
 # The caller's parsed S_<side> lists are in scope.
