@@ -36,14 +36,14 @@ cmake --workflow --preset ci
 # the fuzzing run, the Windows programs of both widths (the 32-bit ones under
 # Debian's 32-bit Wine, as Windows' WoW64 runs them), and the reader's page from its
 # own preset. Much of their tests' time is spent waiting (Wine's start-ups, the
-# displays, the browser), which the others' builds fill. Each part writes to its
+# displays, the browser), which the others' builds fill. Each of them writes to its
 # log in build/test-logs/; the logs are shown in this order once all have ended.
 # Each Windows run makes one Wine prefix and copies it for the tests that need one of
 # their own; three tests at a time keep Wine's start-ups from crowding each other out.
 logs=$PWD/build/test-logs
 rm -rf "$logs"
 mkdir -p "$logs"
-parts=(asan fuzz windows page)
+steps=(asan fuzz windows page)
 asan() { cmake --workflow --preset asan; }
 fuzz() { ./fuzz/run-fuzz.sh 60; }
 windows() {
@@ -59,27 +59,27 @@ windows32() {
   cmake --preset windows32
   cmake --build --preset windows32
 }
-if [ "$run32" = no ]; then parts+=(windows32); fi
+if [ "$run32" = no ]; then steps+=(windows32); fi
 page() {
   # The page from its own preset must be the file the ci build made and tested.
   cmake --workflow --preset wasm
   cmp build/wasm/bin/talvenor-read.html build/ci/page/bin/talvenor-read.html
 }
-# Half the processors' jobs for each part's build: together they keep every processor
+# Half the processors' jobs for each one's build: together they keep every processor
 # busy without the memory of as many full-width builds at once.
 share=$(( $(nproc) / 2 > 2 ? $(nproc) / 2 : 2 ))
 pids=()
-for part in "${parts[@]}"; do
-  (set -euo pipefail; export CMAKE_BUILD_PARALLEL_LEVEL=$share; "$part") >"$logs/$part.log" 2>&1 </dev/null &
+for step in "${steps[@]}"; do
+  (set -euo pipefail; export CMAKE_BUILD_PARALLEL_LEVEL=$share; "$step") >"$logs/$step.log" 2>&1 </dev/null &
   pids+=($!)
 done
 failed=()
-for i in "${!parts[@]}"; do
-  if ! wait "${pids[$i]}"; then failed+=("${parts[$i]}"); fi
+for i in "${!steps[@]}"; do
+  if ! wait "${pids[$i]}"; then failed+=("${steps[$i]}"); fi
 done
-for part in "${parts[@]}"; do
-  echo "=== test.sh: $part (build/test-logs/$part.log)"
-  cat "$logs/$part.log"
+for step in "${steps[@]}"; do
+  echo "=== test.sh: $step (build/test-logs/$step.log)"
+  cat "$logs/$step.log"
 done
 if [ "$run32" = no ]; then
   echo "test.sh: NOT RUN: the 32-bit Windows tests (this kernel cannot start 32-bit programs)" >&2
