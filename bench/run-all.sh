@@ -23,6 +23,16 @@ trap 'rm -rf "$log"' EXIT
   echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
 } | tee "$log"
 
+# Where the kernel cannot start 32-bit programs, Wine runs through wine64 alone and
+# the 32-bit programs are left out (scripts/wine64-only.sh).
+shims=$(scripts/wine64-only.sh "$root/build/wine64-only")
+windows32=$root/build/windows32
+if [ -n "$shims" ]; then
+  export PATH="$shims:$PATH"
+  windows32=$root/build/no-32-bit-programs
+  echo "run-all: this kernel runs no 32-bit programs (Wine's 32-bit loader fails): the 32-bit Windows figures are not measured" | tee -a "$log"
+fi
+
 failed=0
 run() {
   "$@" 2>&1 | tee -a "$log" || { echo "run-all: $* failed" | tee -a "$log"; failed=1; }
@@ -41,10 +51,10 @@ run "$build/bin/talvenor-bench-history" "$history_work" 100000 1000000 ${TALVENO
 rm -rf "$history_work"
 # The reader's output to the null device against a file, Linux and (where built)
 # both Windows widths.
-run bench/reader-output.sh "$build" 9 "$root/build/windows" "$root/build/windows32"
+run bench/reader-output.sh "$build" 9 "$root/build/windows" "$windows32"
 if [ -f "$root/build/windows/bin/talvenor.exe" ] && [ -f "$root/build/windows/bin/talvenor-bench-startup-calls.exe" ]; then
   # Single starts under Wine spread widely: 61 runs each, so that a median settles.
-  run bench/startup-wine.sh "$root/build/windows" 61 "$root/build/windows32"
+  run bench/startup-wine.sh "$root/build/windows" 61 "$windows32"
   run bench/exe-sizes.sh "$root/build/windows"
 else
   echo "run-all: no Windows build in build/windows (the windows preset, configured and built; build/windows32 for the 32-bit figures); its start-up is not measured" | tee -a "$log"

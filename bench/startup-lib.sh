@@ -78,6 +78,20 @@ median() {
   sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# quartiles FILE [FORMAT]: the first and third quartile of the numbers in FILE, one
+# a line (linear between the two nearest ranks), as "Q1 to Q3" (each as FORMAT, %.1f).
+quartiles() {
+  sort -g "$1" | awk -v f="${2:-%.1f}" '{ v[NR] = $1 }
+    function q(p,   h, l) { h = (NR - 1) * p + 1; l = int(h); return (l >= NR) ? v[NR] : v[l] + (h - l) * (v[l + 1] - v[l]) }
+    END { printf f " to " f "\n", q(0.25), q(0.75) }'
+}
+
+# pair_ratios A B: the ratios of line i of A to line i of B, one a line (single
+# alternating starts of two programs).
+pair_ratios() {
+  paste "$1" "$2" | awk '$2 > 0 { printf "%.4f\n", $1 / $2 }'
+}
+
 # compare RUNS TOOL_TITLE FLOOR_TITLE FLOOR_WORDS GOAL -- TOOL_COMMAND... -- FLOOR_COMMAND...
 #         [-- REFERENCE_TITLE REFERENCE_WORDS REFERENCE_GOAL REFERENCE_COMMAND...]...
 # One start of each first, so that all find their files cached; then RUNS starts of
@@ -131,6 +145,14 @@ compare() {
     ref_ms_all+=("$ref_ms")
     echo "$name: ${ref_words[$i]} median $ref_ms ms, runs (ms): $(tr '\n' ' ' <"$work/reference$i")"
   done
+  local tool_q floor_q pairs_q pairs_median
+  tool_q=$(quartiles "$work/tool")
+  floor_q=$(quartiles "$work/floor")
+  pair_ratios "$work/tool" "$work/floor" >"$work/pairs"
+  pairs_median=$(median "$work/pairs")
+  pairs_q=$(quartiles "$work/pairs" %.2f)
+  echo "$name: middle half (interquartile range) of the runs: the tool $tool_q ms, $floor_words $floor_q ms"
+  echo "$name: the tool over $floor_words in single alternating pairs: median $(printf '%.2f' "$pairs_median"), middle half $pairs_q"
   echo "$name: starts taken again after the display refused the program: $retries"
   ratio_line() {  # ratio_line NUMERATOR DENOMINATOR WHAT AGAINST GOAL
     awk -v t="$1" -v f="$2" -v what="$3" -v floor="$4" -v g="$5" 'BEGIN {
@@ -142,6 +164,7 @@ compare() {
     }'
   }
   ratio_line "$tool_ms" "$floor_ms" "$label" "$floor_words" "$goal"
+  echo "==   spread: single pairs' ratios median $(printf '%.2f' "$pairs_median"), middle half $pairs_q; runs' middle half $tool_q ms against $floor_q ms"
   for ((i = 0; i < refs; i++)); do
     if [ "${ref_goals[$i]}" = - ]; then
       ratio_line "${ref_ms_all[$i]}" "$floor_ms" "${ref_words[$i]} until mapped" "$floor_words" -

@@ -19,13 +19,6 @@ endif()
 # UTF-16 entry points (wmain) for the programs that take paths on their command line.
 add_compile_definitions(UNICODE _UNICODE)
 
-# CLI11 is header-only. Its Debian config file names /usr/include, which also holds
-# the build machine's C library headers; the cross build gets a folder with only
-# this package's headers instead.
-set(TALVENOR_HEADER_ONLY_DIR ${CMAKE_BINARY_DIR}/header-only/include)
-file(COPY /usr/include/CLI DESTINATION ${TALVENOR_HEADER_ONLY_DIR})
-set(CLI11_DIR ${PROJECT_SOURCE_DIR}/cmake/windows CACHE PATH "CLI11 for the cross build" FORCE)
-
 # A Windows program's folder holds everything it needs: the programs and the request
 # key setting install side by side into one folder (the installer's Talvenor folder
 # under Program Files), where the tool looks for the key first.

@@ -4,13 +4,13 @@ set(TALVENOR_WINEPREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
 
 add_test(NAME wine_prefix_setup COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.sh setup ${TALVENOR_WINEPREFIX})
 add_test(NAME wine_prefix_cleanup COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.sh cleanup ${TALVENOR_WINEPREFIX})
-set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
+set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 900)
 set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix)
 
 # Marks a test to run in the prefix.
 function(talvenor_in_wine_prefix test)
   set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine_prefix
-                       ENVIRONMENT "WINEPREFIX=${TALVENOR_WINEPREFIX};WINEDEBUG=-all" TIMEOUT 600)
+                       ENVIRONMENT "WINEPREFIX=${TALVENOR_WINEPREFIX};WINEDEBUG=-all" TIMEOUT 1800)
 endfunction()
 
 # Marks a test that makes a prefix of its own as a copy of the run's template

@@ -135,6 +135,6 @@ if(TALVENOR_BUILD_TESTS)
     add_test(NAME debian_package
       COMMAND bash ${_pkg_src}/check-package.sh ${CMAKE_BINARY_DIR} ${_pkg_out}/test-package
               ${TALVENOR_LINTIAN} ${TALVENOR_APPSTREAMCLI} ${TALVENOR_HARDENING_CHECK} ${CMAKE_CXX_COMPILER})
-    set_tests_properties(debian_package PROPERTIES TIMEOUT 600)
+    set_tests_properties(debian_package PROPERTIES TIMEOUT 1800)
   endif()
 endif()

@@ -51,6 +51,6 @@ if(TALVENOR_BUILD_TESTS AND NOT TALVENOR_SANITIZE)
             ${PROJECT_SOURCE_DIR}/res/request.key ${TALVENOR_RPMLINT} ${_pkg_src}/rpmlint.toml "${_rpm_programs}")
   # The .deb the other test builds is the reference for the file list; both run
   # CPack on one build tree, so never at the same time.
-  set_tests_properties(rpm_package PROPERTIES TIMEOUT 600 RESOURCE_LOCK cpack_linux)
+  set_tests_properties(rpm_package PROPERTIES TIMEOUT 1800 RESOURCE_LOCK cpack_linux)
   set_tests_properties(debian_package PROPERTIES RESOURCE_LOCK cpack_linux)
 endif()

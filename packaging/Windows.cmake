@@ -203,12 +203,12 @@ if(TALVENOR_BUILD_TESTS AND TARGET talvenor_msi)
   # Made as the fixture of its test, then installed per machine, used and removed
   # with msiexec in a prefix of its own.
   add_test(NAME windows_msi_package COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target talvenor_msi)
-  set_tests_properties(windows_msi_package PROPERTIES FIXTURES_SETUP windows_msi TIMEOUT 300)
+  set_tests_properties(windows_msi_package PROPERTIES FIXTURES_SETUP windows_msi TIMEOUT 900)
   add_test(NAME windows_msi
            COMMAND ${_tests}/msi_test.sh ${TALVENOR_MSI} ${PROJECT_SOURCE_DIR}/res/request.key
                    "talvenor-read ${TALVENOR_VERSION_TEXT}" "${_msi_files}" ${_with_tool} ${TALVENOR_WINDOWS_BITS})
   talvenor_with_wine_template(windows_msi)
-  set_tests_properties(windows_msi PROPERTIES FIXTURES_REQUIRED "windows_msi;wine_prefix" TIMEOUT 600)
+  set_tests_properties(windows_msi PROPERTIES FIXTURES_REQUIRED "windows_msi;wine_prefix" TIMEOUT 1800)
 
   # The upgrade rules: packages of a second build of the day, a later and an
   # earlier release, made from this build's staged installation and source.
@@ -221,14 +221,14 @@ if(TALVENOR_BUILD_TESTS AND TARGET talvenor_msi)
                    -DWIXL_SCRIPT=${PROJECT_SOURCE_DIR}/packaging/msi-wixl.cmake -P ${_tests}/msi-versions.cmake
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/packaging/msi)
   set_tests_properties(windows_msi_versions_package PROPERTIES FIXTURES_REQUIRED windows_msi
-                       FIXTURES_SETUP windows_msi_versions TIMEOUT 300)
+                       FIXTURES_SETUP windows_msi_versions TIMEOUT 900)
   add_test(NAME windows_msi_upgrade
            COMMAND ${_tests}/msi_upgrade_test.sh ${TALVENOR_WINDOWS_BITS} ${TALVENOR_VERSION_TEXT} ${TALVENOR_MSI}
                    ${_versions_dir}/2009.4.4.1.msi 2009.04.04.1 ${_versions_dir}/2048.1.1.0.msi 2048.01.01
                    ${_versions_dir}/2009.4.3.0.msi)
   talvenor_with_wine_template(windows_msi_upgrade)
   set_tests_properties(windows_msi_upgrade PROPERTIES FIXTURES_REQUIRED "windows_msi;windows_msi_versions;wine_prefix"
-                       TIMEOUT 900)
+                       TIMEOUT 1800)
 
   # Both widths in one prefix, with the other width's packages from its own build
   # (skipped until that build has made them).

@@ -30,7 +30,7 @@ status=0
 # lintian as a packager runs it, without options, prints nothing at all: with -I
 # it prints the informational tags too, which are allowed but for the hardening
 # ones (hardening-no-fortify-functions, hardening-no-bindnow, ...).
-timeout 300 "$lintian" -I "$deb" >"$out_dir/lintian.log" 2>&1 || status=1
+timeout 1200 "$lintian" -I "$deb" >"$out_dir/lintian.log" 2>&1 || status=1
 # Run as root (as on the test machines), lintian first says that it would rather not
 # be: a word about how it is run, not about the package.
 if [ "$(id -u)" -eq 0 ]; then

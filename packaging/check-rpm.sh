@@ -31,7 +31,7 @@ fail() {
 }
 
 # rpmlint ends with "N packages and 0 specfiles checked; E errors, W warnings".
-timeout 300 "$rpmlint" --config "$rpmlint_config" "$package" >"$out_dir/rpmlint.log" 2>&1 || true
+timeout 1200 "$rpmlint" --config "$rpmlint_config" "$package" >"$out_dir/rpmlint.log" 2>&1 || true
 cat "$out_dir/rpmlint.log"
 grep -Eq '; 0 errors,' "$out_dir/rpmlint.log" || fail "rpmlint reports errors"
 
@@ -65,7 +65,7 @@ root="$out_dir/root"
 mkdir -p "$root"
 db=(--root "$root" --dbpath /var/lib/rpm)
 timeout 120 rpm "${db[@]}" --initdb
-timeout 300 rpm "${db[@]}" --nodeps -i "$package" >"$out_dir/install.log" 2>&1 || {
+timeout 1200 rpm "${db[@]}" --nodeps -i "$package" >"$out_dir/install.log" 2>&1 || {
   cat "$out_dir/install.log"
   fail "rpm -i into $root"
 }

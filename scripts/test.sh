@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test: the warnings-as-errors
-# build, the same tests under AddressSanitizer + UndefinedBehaviorSanitizer, a
-# bounded fuzzing run of the request reader, and the 64-bit and 32-bit Windows cross
-# builds with their tests under Wine.
+# build, then at once the same tests under AddressSanitizer +
+# UndefinedBehaviorSanitizer, a bounded fuzzing run of the request reader, the 64-bit
+# and 32-bit Windows cross builds with their tests under Wine, and the page's own build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -17,43 +17,74 @@ export TALVENOR_REQUIRE_POSTGRES=1
 # page) test; the jobs of a build and of its tests come from these two variables.
 export CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc)
 
-# Wine's 32-bit loader runs only where the kernel runs 32-bit programs (IA32
-# emulation). Where it cannot, Debian's `wine` fails for 64-bit programs too, since it
-# always starts that loader: the 64-bit tests then run through wine64 alone, and the
-# 32-bit programs are built but not run, which is said here and at the end.
+# Where the kernel cannot start 32-bit programs, the 64-bit tests run through wine64
+# alone (scripts/wine64-only.sh) and the 32-bit programs are built but not run, which
+# is said here and at the end.
 run32=yes
-if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+shims=$(./scripts/wine64-only.sh "$PWD/build/wine64-only")
+if [ -n "$shims" ]; then
   run32=no
-  shims=$PWD/build/wine64-only
-  mkdir -p "$shims"
-  printf '#!/bin/sh\nexport WINELOADER=/usr/lib/wine/wine64\nexec /usr/lib/wine/wine64 "$@"\n' >"$shims/wine"
-  printf '#!/bin/sh\nexport WINELOADER=/usr/lib/wine/wine64\nexec /usr/lib/wine/wine64 wineboot "$@"\n' >"$shims/wineboot"
-  chmod +x "$shims/wine" "$shims/wineboot"
   export PATH="$shims:$PATH"
   echo "test.sh: this kernel runs no 32-bit programs; the 64-bit Windows tests run through wine64, the 32-bit ones are built only" >&2
 fi
 
+# The warnings-as-errors build first and alone: the Windows tests read its requests
+# and it reads theirs (the agreement test).
 cmake --workflow --preset ci
-cmake --workflow --preset asan
 
-./fuzz/run-fuzz.sh 60
-
-# The Windows programs of both widths, cross-built and tested under Wine (the 32-bit
-# ones under Debian's 32-bit Wine, as Windows' WoW64 runs them); the agreement test
-# reads the ci build's requests with them and theirs with the ci build. Each run
-# makes one Wine prefix and copies it for the tests that need one of their own;
-# three tests at a time keep Wine's start-ups from crowding each other out.
-CTEST_PARALLEL_LEVEL=3 cmake --workflow --preset windows
-if [ "$run32" = yes ]; then
-  CTEST_PARALLEL_LEVEL=3 cmake --workflow --preset windows32
-else
+# Then the other builds at once, since none needs another: the sanitizers' build and
+# the fuzzing run, the Windows programs of both widths (the 32-bit ones under
+# Debian's 32-bit Wine, as Windows' WoW64 runs them), and the reader's page from its
+# own preset. Much of their tests' time is spent waiting (Wine's start-ups, the
+# displays, the browser), which the others' builds fill. Each of them writes to its
+# log in build/test-logs/; the logs are shown in this order once all have ended.
+# Each Windows run makes one Wine prefix and copies it for the tests that need one of
+# their own; three tests at a time keep Wine's start-ups from crowding each other out.
+logs=$PWD/build/test-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+steps=(asan fuzz windows page)
+asan() { cmake --workflow --preset asan; }
+fuzz() { ./fuzz/run-fuzz.sh 60; }
+windows() {
+  CTEST_PARALLEL_LEVEL=3 cmake --workflow --preset windows
+  # After the 64-bit tests, not beside them: six Wine tests at once would crowd out
+  # each other's start-ups.
+  if [ "$run32" = yes ]; then
+    CTEST_PARALLEL_LEVEL=3 cmake --workflow --preset windows32
+  fi
+}
+# The 32-bit programs that cannot run here are built beside the rest.
+windows32() {
   cmake --preset windows32
   cmake --build --preset windows32
-fi
-
-# The reader's page from its own preset must be the file the ci build made and tested.
-cmake --workflow --preset wasm
-cmp build/wasm/bin/talvenor-read.html build/ci/page/bin/talvenor-read.html
+}
+if [ "$run32" = no ]; then steps+=(windows32); fi
+page() {
+  # The page from its own preset must be the file the ci build made and tested.
+  cmake --workflow --preset wasm
+  cmp build/wasm/bin/talvenor-read.html build/ci/page/bin/talvenor-read.html
+}
+# Half the processors' jobs for each one's build: together they keep every processor
+# busy without the memory of as many full-width builds at once.
+share=$(( $(nproc) / 2 > 2 ? $(nproc) / 2 : 2 ))
+pids=()
+for step in "${steps[@]}"; do
+  (set -euo pipefail; export CMAKE_BUILD_PARALLEL_LEVEL=$share; "$step") >"$logs/$step.log" 2>&1 </dev/null &
+  pids+=($!)
+done
+failed=()
+for i in "${!steps[@]}"; do
+  if ! wait "${pids[$i]}"; then failed+=("${steps[$i]}"); fi
+done
+for step in "${steps[@]}"; do
+  echo "=== test.sh: $step (build/test-logs/$step.log)"
+  cat "$logs/$step.log"
+done
 if [ "$run32" = no ]; then
   echo "test.sh: NOT RUN: the 32-bit Windows tests (this kernel cannot start 32-bit programs)" >&2
+fi
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "test.sh: FAILED: ${failed[*]} (see build/test-logs/)" >&2
+  exit 1
 fi

@@ -17,7 +17,7 @@ fi
 if [ -n "${TALVENOR_WINE_TEMPLATE:-}" ] && [ -d "$TALVENOR_WINE_TEMPLATE" ]; then
   cp -a "$TALVENOR_WINE_TEMPLATE" "$WINEPREFIX" || { echo "FAIL: copying the prefix template"; exit 1; }
 else
-  timeout 180 wineboot -i >"$work/wineboot.out" 2>&1 || { cat "$work/wineboot.out"; echo "FAIL: wineboot"; exit 1; }
+  timeout 600 wineboot -i >"$work/wineboot.out" 2>&1 || { cat "$work/wineboot.out"; echo "FAIL: wineboot"; exit 1; }
 fi
 # Output to files: Wine's background processes keep an inherited pipe open.
 TALVENOR_EXPECT_ADAPTERS=10 timeout 300 unshare -n sh -c '

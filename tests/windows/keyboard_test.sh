@@ -50,7 +50,7 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 
 log "making a Wine prefix"
-timeout 180 wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot failed"
+timeout 600 wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot failed"
 
 # The program with its key beside it, as installed.
 mkdir -p "$work/app" "$work/requests"
