@@ -21,6 +21,9 @@
 //     [{"id", "group", "group_changed": [...], "cells": {KEY: TEXT, ...}}, ...]
 //     as `talvenor-read --table`'s columns (KEY as --sort names them; texts unescaped).
 //   tv_forget(id)  lets a record go.
+//   tv_looks(bytes, size)  1 where the bytes begin as a request under the key setting in
+//     force (the test by which talvenor-read tells a request inside a mail or an
+//     archive: at least the 12 bytes of a request's start, RequestStartMatches), else 0.
 
 #include <cstddef>
 #include <memory>
@@ -310,6 +313,13 @@ EMSCRIPTEN_KEEPALIVE const char* tv_compare(int oldId, int newId, const char* ol
 
 EMSCRIPTEN_KEEPALIVE const char* tv_group(const int* ids, int count) {
   return Answer([&] { return Group(std::span<const int>(ids, ids ? static_cast<std::size_t>(count) : 0)); });
+}
+
+EMSCRIPTEN_KEEPALIVE int tv_looks(const BYTE* bytes, int size) {
+  // The bytes of a request's start that the command line asks for before it tests them.
+  constexpr int kRequestStart = 12;
+  if (!g_cipher || !bytes || size < kRequestStart) return 0;
+  return RequestStartMatches(std::span<const BYTE>(bytes, static_cast<std::size_t>(size)), *g_cipher) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void tv_forget(int id) {
