@@ -47,6 +47,7 @@
 #include "reader/read_request.h"
 #include "reader/record_checks.h"
 #include "reader/record_output.h"
+#include "reader/request_extras.h"
 #include "reader/request_file.h"
 #include "reader/request_rows.h"
 
@@ -145,11 +146,20 @@ std::string ReadOne(std::span<const BYTE> bytes, const std::string& name) {
       cause = loaded.failure().archiveCause;
     } else {
       doubtful = CheckRecord(*tag);
+      // The notes on the adapter address after the record, where it has some, as
+      // talvenor-read writes them.
+      const std::vector<std::string> notes = RecordNotes(*tag);
       std::ostringstream line;
-      WriteRecordJson(line, *tag, &name, nullptr, nullptr, &doubtful);
+      WriteRecordJsonMembers(line, *tag, &name, nullptr, nullptr, &doubtful);
+      if (!notes.empty()) WriteNotesJson(line, notes);
+      line << '}';
       json = std::move(line).str();
       JsonRows listing(rows);
       WriteRecordListing(listing, *tag, &name, nullptr, nullptr, &doubtful);
+      for (const std::string& note : notes) {
+        WriteQuoted(listing.Begin("note"), CString::FromUtf8(note));
+        listing.End();
+      }
       ok = true;
     }
   } catch (...) {

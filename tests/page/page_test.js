@@ -204,7 +204,11 @@ async function cellsOf(driver, cliRows) {
     }));`, JSON.stringify(cliRows)));
 }
 
-// The history's verdict shown in each article, by its heading.
+// The history's verdict shown in each article, by its heading, once the history has
+// answered what came before (historyNext marks where to wait from).
+async function historyNext(driver) {
+  await driver.executeScript('document.body.removeAttribute("data-history")');
+}
 async function verdicts(driver) {
   await driver.wait(async () => ['done', 'off'].includes(
     await driver.executeScript('return document.body.getAttribute("data-history")')), 20000);
@@ -229,7 +233,7 @@ async function deskChecks(driver, page, fixtures, reader) {
   await dropFiles(driver, mix.map((n) => [n, fs.readFileSync(path.join(fixtures, n))]), cliRows.length + cliSkipped.length);
 
   // The table: a row per request, grouped as --json --group groups, the cells of its
-  // columns, the count, and the exports: the CSV of --csv --group, the JSON of --json --group.
+  // columns, the count, and the exports: the CSV of --csv, the JSON of --json --group.
   const shown = await deskShown(driver);
   same(shown.rows.length, cliRows.length, 'desk: a row per request found');
   const expected = await cellsOf(driver, cliRows);
@@ -241,7 +245,7 @@ async function deskChecks(driver, page, fixtures, reader) {
   const machines = new Set(cliRows.map((r) => r.group)).size;
   check(machines > 1 && machines < cliRows.length, 'desk: the mix makes groups of more than one request: ' + machines);
   same(shown.count, `${cliRows.length} requests from ${machines} machines`, 'desk: the count of requests and machines');
-  same(shown.csv, reader('--csv', '--group', '--', ...mix).out, 'desk: Export CSV is --csv --group');
+  same(shown.csv, reader('--csv', '--', ...mix).out, 'desk: Export CSV is --csv');
   const exported = shown.json.split('\n').filter((l) => l !== '').map((l) => JSON.parse(l));
   const cliByOrigin = new Map(cliRows.map((r) => [r.origin, r]));
   same(exported.length, cliRows.length, 'desk: Export JSON holds every row shown');
@@ -249,7 +253,7 @@ async function deskChecks(driver, page, fixtures, reader) {
     same(JSON.stringify(row), JSON.stringify(cliByOrigin.get(row.origin)), `desk: the JSON of ${row.origin} is --json --group's`);
   }
   // The origin as the command line writes it, mail fields and the attachment's path.
-  check(cliRows.some((r) => /^two\.eml > .*ZEMRequest\.qrx; From: Bea Here <bea@example\.org>; .*Message-ID: <two@example\.org>/.test(r.origin)),
+  check(cliRows.some((r) => /^two\.eml > .*ZEMRequest\.qrx; From: Bea Here <bea@example\.org>; .*Message-ID: two@example\.org$/.test(r.origin)),
     'desk: the mail\'s request carries its origin: ' + cliRows.map((r) => r.origin).join(' | '));
 
   // Each request's listing: the command line's on the same file, origin lines included.
@@ -271,7 +275,7 @@ async function deskChecks(driver, page, fixtures, reader) {
   const filterBox = await driver.findElement({ id: 'tv-desk-filter' });
   await filterBox.sendKeys('cyd');
   let filtered = await deskShown(driver);
-  same(filtered.csv, reader('--csv', '--group', '--filter', 'cyd', '--', ...mix).out, 'desk: the filter, as --filter cyd');
+  same(filtered.csv, reader('--csv', '--filter', 'cyd', '--', ...mix).out, 'desk: the filter, as --filter cyd');
   same(filtered.rows.length, 2, 'desk: the filter keeps the mailbox\'s two requests');
   check(/ shown, of 7$/.test(filtered.count), 'desk: the count says how many are shown: ' + filtered.count);
   await filterBox.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
@@ -279,7 +283,7 @@ async function deskChecks(driver, page, fixtures, reader) {
   const nameSort = await driver.findElement({ css: 'button.tv-desk-sort[data-key="name"]' });
   await nameSort.sendKeys(Key.ENTER);
   let sorted = await deskShown(driver);
-  same(sorted.csv, reader('--csv', '--group', '--sort', 'name', '--', ...mix).out, 'desk: sorted by name, as --sort name');
+  same(sorted.csv, reader('--csv', '--sort', 'name', '--', ...mix).out, 'desk: sorted by name, as --sort name');
   same(await driver.executeScript('return document.querySelector(\'th[data-key="name"]\').getAttribute("aria-sort")'),
     'ascending', 'desk: the heading says how it sorts');
   const ascending = sorted.rows.map((r) => r.name);
@@ -330,6 +334,7 @@ async function deskChecks(driver, page, fixtures, reader) {
   // before; off, nothing is said; forgotten, it starts again; imported, it knows again.
   same(await driver.executeScript("return document.getElementById('tv-history-on').checked"), false, 'history: off by default');
   same(Object.values(await verdicts(driver)).filter((v) => v !== null).length, 0, 'history: off, no verdict shown');
+  await historyNext(driver);
   await driver.findElement({ id: 'tv-history-on' }).sendKeys(Key.SPACE);
   const on = await verdicts(driver);
   same(on['desk-1.qrx'], 'History: new machine', 'history: the first request of its machine is a new machine');
@@ -343,16 +348,21 @@ async function deskChecks(driver, page, fixtures, reader) {
   // Read again with the history on: the same bytes are the request recorded before, of
   // which no earlier one is known.
   await openPage(driver, page);
-  same(await driver.executeScript("return document.getElementById('tv-history-on').checked"), true, 'history: the choice is kept');
+  const historyOn = () => driver.executeScript("return document.getElementById('tv-history-on').checked");
+  await driver.wait(historyOn, 10000).catch(() => {});
+  same(await historyOn(), true, 'history: the choice is kept');
   await dropFiles(driver, [['desk-1.qrx', fs.readFileSync(path.join(fixtures, 'desk-1.qrx'))]], 1);
   same((await verdicts(driver))['desk-1.qrx'], 'History: new machine', 'history: the same bytes again are the same request, no earlier one');
+  await historyNext(driver);
   await driver.findElement({ id: 'tv-history-on' }).sendKeys(Key.SPACE);
   same((await verdicts(driver))['desk-1.qrx'], null, 'history: turned off, no verdict');
   await driver.findElement({ id: 'tv-history-forget' }).sendKeys(Key.ENTER);
   await driver.wait(async () => /forgotten/.test(await driver.executeScript("return document.getElementById('tv-history-note').textContent")), 10000);
   await openPage(driver, page);
   same(await driver.executeScript("return document.getElementById('tv-history-on').checked"), false, 'history: forgotten, it is off');
+  await historyNext(driver);
   await driver.findElement({ id: 'tv-history-on' }).sendKeys(Key.SPACE);
+  await verdicts(driver);
   await dropFiles(driver, [['here-2.qrx', fs.readFileSync(path.join(fixtures, 'here-2.qrx'))]], 1);
   same((await verdicts(driver))['here-2.qrx'], 'History: new machine', 'history: forgotten, nothing earlier is known');
   // The export of before imported: the first machine is known again.
