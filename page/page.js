@@ -530,15 +530,16 @@
       useKey({ name: keys[keys.length - 1].name, bytes: new Uint8Array(b) });
     }) : Promise.resolve();
     // Each file's requests in their order, under the key setting in force.
-    var found = others.reduce(function (before, f) {
-      return before.then(function () { return intake(f); }).then(function (items) {
+    var found = keyTaken.then(function () { return Promise.all(others.map(intake)); }).then(function (perFile) {
+      perFile.forEach(function (items, i) {
+        var f = others[i];
         items.forEach(function (item) {
           var inside = item.chain.length ? ' > ' + Desk.originPath(item.chain) : '';
           fresh.push({ seq: requests.length + fresh.length + 1, name: f.name + inside, file: f.name, chain: item.chain,
             kind: item.kind, refusal: item.refusal, bytes: item.bytes, answer: null, picked: false });
         });
       });
-    }, keyTaken);
+    });
     return found.then(function () {
       var phases = [performance.now()];
       fresh.forEach(function (r) { readRequest(r); requests.push(r); });
