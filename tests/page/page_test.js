@@ -320,6 +320,18 @@ async function deskChecks(driver, page, fixtures, reader) {
     check(j.old && j.new, 'desk: the comparison\'s JSON names OLD and NEW');
   }
 
+  // The print layout: the table within the page's width, the controls left out.
+  await driver.sendDevToolsCommand('Emulation.setEmulatedMedia', { media: 'print' });
+  const printed = await driver.executeScript(`
+    var table = document.getElementById('tv-desk-table');
+    var hidden = function (sel) { var e = document.querySelector(sel); return !e || getComputedStyle(e).display === 'none'; };
+    return { fits: table.scrollWidth <= document.querySelector('main').clientWidth + 1, rows: table.querySelectorAll('tbody tr').length,
+             controls: ['#drop', '#history', '.tv-desk-tools', '#results button.save'].filter(function (s) { return !hidden(s); }) };`);
+  await driver.sendDevToolsCommand('Emulation.setEmulatedMedia', { media: '' });
+  check(printed.fits, 'print: the table fits the page\'s width');
+  same(printed.rows, cliRows.length, 'print: every row is printed');
+  same(printed.controls.join(' '), '', 'print: no control is printed');
+
   // Accessibility, with the table, a comparison and the history's controls shown.
   const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
   await driver.executeScript(axeSource);
