@@ -3,8 +3,11 @@
 // files: every displayed field, the JSON to copy and save, the comparisons, the error
 // texts and the memory bound, a dropped key setting and the built-in one chosen again,
 // names beginning with "-", requests of the same name, the ticks after a second pick,
-// the keyboard, no network request, no accessibility violation; a screenshot for the
-// README.
+// the keyboard, no network request, no accessibility violation; the desk (a request, a
+// mail of two requests, a mailbox and an archive dropped at once) against talvenor-read
+// --json --group and --csv: its rows and groups, origins, filter, sort, exports, print
+// layout, keyboard and axe-core, and the history kept in the browser on, off, forgotten
+// and imported; a screenshot for the README.
 // Usage: node page_test.js PAGE BIN_DIR FIXTURES_DIR SCREENSHOT
 // Exits 77 (skipped) where Chromium or chromedriver is missing, 1 with
 // TALVENOR_REQUIRE_BROWSER=1.
