@@ -21,6 +21,9 @@
 //     [{"id", "group", "group_changed": [...], "cells": {KEY: TEXT, ...}}, ...]
 //     as `talvenor-read --table`'s columns (KEY as --sort names them; texts unescaped).
 //   tv_forget(id)  lets a record go.
+//   tv_looks(bytes, size)  1 where the bytes begin as a request under the key setting in
+//     force (the test by which talvenor-read tells a request inside a mail or an
+//     archive: at least the 12 bytes of a request's start, RequestStartMatches), else 0.
 
 #include <cstddef>
 #include <memory>
@@ -44,6 +47,7 @@
 #include "reader/read_request.h"
 #include "reader/record_checks.h"
 #include "reader/record_output.h"
+#include "reader/request_extras.h"
 #include "reader/request_file.h"
 #include "reader/request_rows.h"
 
@@ -142,11 +146,20 @@ std::string ReadOne(std::span<const BYTE> bytes, const std::string& name) {
       cause = loaded.error().archiveCause;
     } else {
       doubtful = CheckRecord(*tag);
+      // The notes on the adapter address after the record, where it has some, as
+      // talvenor-read writes them.
+      const std::vector<std::string> notes = RecordNotes(*tag);
       std::ostringstream line;
-      WriteRecordJson(line, *tag, &name, nullptr, nullptr, &doubtful);
+      WriteRecordJsonMembers(line, *tag, &name, nullptr, nullptr, &doubtful);
+      if (!notes.empty()) WriteNotesJson(line, notes);
+      line << '}';
       json = std::move(line).str();
       JsonRows listing(rows);
       WriteRecordListing(listing, *tag, &name, nullptr, nullptr, &doubtful);
+      for (const std::string& note : notes) {
+        WriteQuoted(listing.Begin("note"), CString::FromUtf8(note));
+        listing.End();
+      }
       ok = true;
     }
   } catch (...) {
@@ -310,6 +323,13 @@ EMSCRIPTEN_KEEPALIVE const char* tv_compare(int oldId, int newId, const char* ol
 
 EMSCRIPTEN_KEEPALIVE const char* tv_group(const int* ids, int count) {
   return Answer([&] { return Group(std::span<const int>(ids, ids ? static_cast<std::size_t>(count) : 0)); });
+}
+
+EMSCRIPTEN_KEEPALIVE int tv_looks(const BYTE* bytes, int size) {
+  // The bytes of a request's start that the command line asks for before it tests them.
+  constexpr int kRequestStart = 12;
+  if (!g_cipher || !bytes || size < kRequestStart) return 0;
+  return RequestStartMatches(std::span<const BYTE>(bytes, static_cast<std::size_t>(size)), *g_cipher) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void tv_forget(int id) {

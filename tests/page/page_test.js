@@ -3,8 +3,11 @@
 // files: every displayed field, the JSON to copy and save, the comparisons, the error
 // texts and the memory bound, a dropped key setting and the built-in one chosen again,
 // names beginning with "-", requests of the same name, the ticks after a second pick,
-// the keyboard, no network request, no accessibility violation; a screenshot for the
-// README.
+// the keyboard, no network request, no accessibility violation; the desk (a request, a
+// mail of two requests, a mailbox and an archive dropped at once) against talvenor-read
+// --json --group and --csv: its rows and groups, origins, filter, sort, exports, print
+// layout, keyboard and axe-core, and the history kept in the browser on, off, forgotten
+// and imported; a screenshot for the README.
 // Usage: node page_test.js PAGE BIN_DIR FIXTURES_DIR SCREENSHOT
 // Exits 77 (skipped) where Chromium or chromedriver is missing, 1 with
 // TALVENOR_REQUIRE_BROWSER=1.
@@ -138,6 +141,253 @@ function member(record, label) {
     'volume serial number flag': record.volume_serial.flag, 'volume serial number': record.volume_serial.text,
     'name': record.name, 'company': record.company, 'system description lines': info.lines.length,
   }[label];
+}
+
+// --- The desk: requests, mails, a mailbox and an archive dropped at once ---------------
+
+// A message as a mailer writes it: headers, a text part and each attachment in base64.
+function mailText(headers, attachments) {
+  const lines = Object.entries(headers).map(([k, v]) => `${k}: ${v}`);
+  lines.push('MIME-Version: 1.0', 'Content-Type: multipart/mixed; boundary="desk-b1"', '', '--desk-b1',
+    'Content-Type: text/plain; charset=utf-8', '', 'Requests attached.');
+  for (const [name, bytes, type] of attachments) {
+    lines.push('--desk-b1', `Content-Type: ${type || 'application/octet-stream'}; name="${name}"`,
+      `Content-Disposition: attachment; filename="${name}"`, 'Content-Transfer-Encoding: base64', '',
+      ...Buffer.from(bytes).toString('base64').match(/.{1,60}/g));
+  }
+  lines.push('--desk-b1--', '');
+  return lines.join('\r\n');
+}
+
+// Writes the mix into fixtures and gives the names, in the order dropped.
+function writeDeskMix(fixtures) {
+  const fflate = require(path.join(__dirname, '..', '..', 'page', 'desk', 'node_modules', 'fflate'));
+  const file = (n) => fs.readFileSync(path.join(fixtures, n));
+  fs.copyFileSync(path.join(fixtures, 'here-1.qrx'), path.join(fixtures, 'desk-1.qrx'));
+  fs.writeFileSync(path.join(fixtures, 'two.eml'), mailText({ From: 'Bea Here <bea@example.org>',
+    To: 'desk@example.org', Subject: 'Two requests', Date: 'Mon, 14 Dec 2026 09:30:00 +0100',
+    'Message-ID': '<two@example.org>' }, [['ZEMRequest.qrx', file('here-2.qrx')],
+    ['Other.dat', file('different-machine-new.qrx')], ['notes.txt', Buffer.from('no request here\n'), 'text/plain']]));
+  const messages = [['adapter-replaced-old.qrx', 'Tue, 15 Dec 2026 10:00:00 +0100', 'old'],
+    ['adapter-replaced-new.qrx', 'Wed, 16 Dec 2026 11:00:00 +0100', 'new']].map(([n, date, id]) =>
+    'From cyd@example.org Tue Dec 15 10:00:00 2026\r\n' + mailText({ From: 'Cyd <cyd@example.org>',
+      Subject: 'Request ' + id, Date: date, 'Message-ID': `<${id}@example.org>` }, [['ZEMRequest.qrx', file(n)]]));
+  fs.writeFileSync(path.join(fixtures, 'inbox.mbox'), messages.join('\r\n'));
+  const forwarded = mailText({ From: 'Dee <dee@example.org>', Subject: 'Fwd: request', Date: 'Thu, 17 Dec 2026 08:00:00 +0000',
+    'Message-ID': '<fwd@example.org>' }, [['ZEMRequest.qrx', file('different-machine-old.qrx')]]);
+  fs.writeFileSync(path.join(fixtures, 'requests.zip'), Buffer.from(fflate.zipSync({
+    'inbox/ZEMRequest.qrx': new Uint8Array(file('texts.qrx')), 'fwd.eml': new Uint8Array(Buffer.from(forwarded)) })));
+  return ['desk-1.qrx', 'two.eml', 'inbox.mbox', 'requests.zip'];
+}
+
+// What the desk's table shows: each row's cells by column, in order; the count; the
+// CSV and JSON its export links offer.
+async function deskShown(driver) {
+  return driver.executeScript(`
+    var rows = Array.from(document.querySelectorAll('#tv-desk-table tbody tr')).map(function (tr) {
+      var cells = {};
+      tr.querySelectorAll('[data-key]').forEach(function (c) { cells[c.getAttribute('data-key')] = c.textContent; });
+      return cells;
+    });
+    var link = function (id) {
+      return decodeURIComponent(document.getElementById(id).getAttribute('href').split(',').slice(1).join(','));
+    };
+    return JSON.stringify({ rows: rows, count: document.getElementById('tv-desk-count').textContent,
+      csv: link('tv-desk-csv'), json: link('tv-desk-json') });`).then(JSON.parse);
+}
+
+// The cells the desk shows of the command line's rows, by the desk's own cellText.
+async function cellsOf(driver, cliRows) {
+  return JSON.parse(await driver.executeScript(`
+    var D = window.TalvenorDesk;
+    return JSON.stringify(JSON.parse(arguments[0]).map(function (row) {
+      var cells = {};
+      D.COLUMNS.forEach(function (k) { cells[k] = D.cellText(row, k); });
+      return cells;
+    }));`, JSON.stringify(cliRows)));
+}
+
+// The history's verdict shown in each article, by its heading, once the history has
+// answered what came before (historyNext marks where to wait from).
+async function historyNext(driver) {
+  await driver.executeScript('document.body.removeAttribute("data-history")');
+}
+async function verdicts(driver) {
+  await driver.wait(async () => ['done', 'off'].includes(
+    await driver.executeScript('return document.body.getAttribute("data-history")')), 20000);
+  return driver.executeScript(`
+    var out = {};
+    document.querySelectorAll('#results article').forEach(function (a) {
+      var v = a.querySelector('p.history-verdict');
+      out[a.querySelector('h2').textContent] = v ? v.textContent : null;
+    });
+    return out;`);
+}
+
+async function deskChecks(driver, page, fixtures, reader) {
+  const mix = writeDeskMix(fixtures);
+  const cliLines = reader('--json', '--group', '--', ...mix).out.split('\n').filter((l) => l !== '').map((l) => JSON.parse(l));
+  const cliRows = cliLines.filter((r) => !('error' in r) && !('skipped' in r));
+  const cliSkipped = cliLines.filter((r) => 'skipped' in r);
+  same(cliRows.length, 7, 'desk: the command line finds the seven requests of the mix');
+  same(cliSkipped.length, 1, 'desk: the command line skips the text attachment');
+  await openPage(driver, page);
+  await driver.executeScript(keepSaves);
+  await dropFiles(driver, mix.map((n) => [n, fs.readFileSync(path.join(fixtures, n))]), cliRows.length + cliSkipped.length);
+
+  // The table: a row per request, grouped as --json --group groups, the cells of its
+  // columns, the count, and the exports: the CSV of --csv, the JSON of --json --group.
+  const shown = await deskShown(driver);
+  same(shown.rows.length, cliRows.length, 'desk: a row per request found');
+  const expected = await cellsOf(driver, cliRows);
+  const key = (cells) => cells.origin;
+  const byOrigin = new Map(expected.map((c) => [key(c), c]));
+  for (const row of shown.rows) {
+    same(JSON.stringify(row), JSON.stringify(byOrigin.get(key(row))), `desk: the row of ${row.origin} as --json --group's`);
+  }
+  const machines = new Set(cliRows.map((r) => r.group)).size;
+  check(machines > 1 && machines < cliRows.length, 'desk: the mix makes groups of more than one request: ' + machines);
+  same(shown.count, `${cliRows.length} requests from ${machines} machines`, 'desk: the count of requests and machines');
+  same(shown.csv, reader('--csv', '--', ...mix).out, 'desk: Export CSV is --csv');
+  const exported = shown.json.split('\n').filter((l) => l !== '').map((l) => JSON.parse(l));
+  const cliByOrigin = new Map(cliRows.map((r) => [r.origin, r]));
+  same(exported.length, cliRows.length, 'desk: Export JSON holds every row shown');
+  for (const row of exported) {
+    same(JSON.stringify(row), JSON.stringify(cliByOrigin.get(row.origin)), `desk: the JSON of ${row.origin} is --json --group's`);
+  }
+  // The origin as the command line writes it, mail fields and the attachment's path.
+  check(cliRows.some((r) => /^two\.eml > .*ZEMRequest\.qrx; From: Bea Here <bea@example\.org>; .*Message-ID: two@example\.org$/.test(r.origin)),
+    'desk: the mail\'s request carries its origin: ' + cliRows.map((r) => r.origin).join(' | '));
+
+  // Each request's listing: the command line's on the same file, origin lines included.
+  await layOutAll(driver);
+  const articles = await shownRequests(driver);
+  const listings = reader('--', ...mix).out.split('\n\n').map((b) => b.replace(/\n$/, ''));
+  const requestArticles = articles.filter((a) => !a.error && a.rows.length);
+  same(requestArticles.length, cliRows.length, 'desk: an article per request');
+  for (const a of requestArticles) {
+    const text = a.rows.map((r) => r[0] + ': ' + r[1]).join('\n');
+    check(listings.includes(text), `desk: ${a.name}: the listing is the command line's\n${text}\n--- command line:\n${listings.join('\n\n')}`);
+  }
+  check(requestArticles.some((a) => a.rows.some((r) => r[0] === 'from')) &&
+    requestArticles.some((a) => a.rows.some((r) => r[0] === 'member')), 'desk: origin lines (from, member) are shown');
+  const skippedShown = await driver.executeScript("return document.querySelectorAll('#results article p.skipped').length");
+  same(skippedShown, cliSkipped.length, 'desk: the text attachment is shown as skipped');
+
+  // Filter, by keyboard: the rows that hold the text, as --csv --filter.
+  const filterBox = await driver.findElement({ id: 'tv-desk-filter' });
+  await filterBox.sendKeys('cyd');
+  let filtered = await deskShown(driver);
+  same(filtered.csv, reader('--csv', '--filter', 'cyd', '--', ...mix).out, 'desk: the filter, as --filter cyd');
+  same(filtered.rows.length, 2, 'desk: the filter keeps the mailbox\'s two requests');
+  check(/ shown, of 7$/.test(filtered.count), 'desk: the count says how many are shown: ' + filtered.count);
+  await filterBox.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
+  // Sort by name, by keyboard: Enter on the heading's button, then again for descending.
+  const nameSort = await driver.findElement({ css: 'button.tv-desk-sort[data-key="name"]' });
+  await nameSort.sendKeys(Key.ENTER);
+  let sorted = await deskShown(driver);
+  same(sorted.csv, reader('--csv', '--sort', 'name', '--', ...mix).out, 'desk: sorted by name, as --sort name');
+  same(await driver.executeScript('return document.querySelector(\'th[data-key="name"]\').getAttribute("aria-sort")'),
+    'ascending', 'desk: the heading says how it sorts');
+  const ascending = sorted.rows.map((r) => r.name);
+  await nameSort.sendKeys(Key.ENTER);
+  sorted = await deskShown(driver);
+  same(JSON.stringify(sorted.rows.map((r) => r.name)), JSON.stringify(ascending.slice().reverse()),
+    'desk: a second press sorts descending');
+
+  // Keyboard: every control of the desk is in the tab order; Enter on a row's Listing
+  // focuses its article; Enter on Compare compares it with each other of its group.
+  const untabbable = await driver.executeScript(`
+    return Array.from(document.querySelectorAll('#desk button, #desk input, #desk a, #history button, #history input, #history a'))
+      .filter(function (e) { return e.tabIndex < 0 || (e.tagName === 'A' && !e.hasAttribute('href') && e.id !== 'tv-history-export'); })
+      .map(function (e) { return e.id || e.className; });`);
+  same(untabbable.join(' '), '', 'desk: every control is reached by Tab');
+  const open = await driver.findElement({ css: '#tv-desk-table tbody tr button.tv-desk-open' });
+  await open.sendKeys(Key.ENTER);
+  const focused = await driver.executeScript(`var e = document.activeElement;
+    return e && e.tagName === 'H2' && e.closest('article') ? e.textContent : null;`);
+  check(focused !== null, 'desk: Listing focuses the request\'s article');
+  const groupCompare = await driver.findElement({ css: '#tv-desk-table tbody tr:has(button.tv-desk-compare) button.tv-desk-compare' });
+  const rowOrigin = await driver.executeScript('return arguments[0].closest("tr").querySelector(\'[data-key="origin"]\').textContent', groupCompare);
+  await groupCompare.sendKeys(Key.ENTER);
+  const compared = await driver.executeScript(`
+    return Array.from(document.querySelectorAll('#comparison section.group-comparison')).map(function (s) {
+      return { verdict: s.querySelector('p.verdict').textContent, json: s.querySelector('pre.json').textContent }; });`);
+  const row = cliByOrigin.get(rowOrigin);
+  const mates = cliRows.filter((r) => r.group === row.group && r !== row);
+  same(compared.length, mates.length, 'desk: Compare shows one comparison per other request of the group');
+  for (const c of compared) {
+    const j = JSON.parse(c.json);
+    check(c.verdict.startsWith('same machine'),
+      'desk: requests of one group compare as the same machine: ' + c.verdict);
+    check(j.old && j.new, 'desk: the comparison\'s JSON names OLD and NEW');
+  }
+
+  // The print layout: the table within the page's width, the controls left out.
+  await driver.sendDevToolsCommand('Emulation.setEmulatedMedia', { media: 'print' });
+  const printed = await driver.executeScript(`
+    var table = document.getElementById('tv-desk-table');
+    var hidden = function (sel) { var e = document.querySelector(sel); return !e || getComputedStyle(e).display === 'none'; };
+    return { fits: table.scrollWidth <= document.querySelector('main').clientWidth + 1, rows: table.querySelectorAll('tbody tr').length,
+             controls: ['#drop', '#history', '.tv-desk-tools', '#results button.save'].filter(function (s) { return !hidden(s); }) };`);
+  await driver.sendDevToolsCommand('Emulation.setEmulatedMedia', { media: '' });
+  check(printed.fits, 'print: the table fits the page\'s width');
+  same(printed.rows, cliRows.length, 'print: every row is printed');
+  same(printed.controls.join(' '), '', 'print: no control is printed');
+
+  // Accessibility, with the table, a comparison and the history's controls shown.
+  const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+  await driver.executeScript(axeSource);
+  const audit = await driver.executeAsyncScript(`
+    var done = arguments[arguments.length - 1];
+    axe.run(document, { resultTypes: ['violations'] }).then(function (r) {
+      done(r.violations.map(function (v) { return v.id + ': ' + v.help + ' (' + v.nodes.length + ')'; }));
+    }, function (e) { done(['axe failed: ' + e]); });`);
+  same(audit.join('\n'), '', 'desk: axe-core finds no violation');
+
+  // The history: off by default; on, it says of each request whether its machine asked
+  // before; off, nothing is said; forgotten, it starts again; imported, it knows again.
+  same(await driver.executeScript("return document.getElementById('tv-history-on').checked"), false, 'history: off by default');
+  same(Object.values(await verdicts(driver)).filter((v) => v !== null).length, 0, 'history: off, no verdict shown');
+  await historyNext(driver);
+  await driver.findElement({ id: 'tv-history-on' }).sendKeys(Key.SPACE);
+  const on = await verdicts(driver);
+  same(on['desk-1.qrx'], 'History: new machine', 'history: the first request of its machine is a new machine');
+  const second = Object.keys(on).find((n) => /^two\.eml > .*ZEMRequest\.qrx$/.test(n));
+  check(/^History: same machine as 1 earlier request \(\d{4}-[^,]*, Ada Here, This Machine\)/.test(on[second] || ''),
+    'history: the second request of that machine names the first: ' + on[second]);
+  same(Object.values(on).filter((v) => v !== null).length, cliRows.length, 'history: a verdict per request');
+  const exportCsv = await driver.executeScript(`var a = document.getElementById('tv-history-export');
+    return decodeURIComponent(a.getAttribute('href').split(',').slice(1).join(','));`);
+  check(exportCsv.split('\n').filter((l) => l !== '').length > cliRows.length, 'history: the export holds a line per request and its heading');
+  // Read again with the history on: the same bytes are the request recorded before, of
+  // which no earlier one is known.
+  await openPage(driver, page);
+  const historyOn = () => driver.executeScript("return document.getElementById('tv-history-on').checked");
+  await driver.wait(historyOn, 10000).catch(() => {});
+  same(await historyOn(), true, 'history: the choice is kept');
+  await dropFiles(driver, [['desk-1.qrx', fs.readFileSync(path.join(fixtures, 'desk-1.qrx'))]], 1);
+  same((await verdicts(driver))['desk-1.qrx'], 'History: new machine', 'history: the same bytes again are the same request, no earlier one');
+  await historyNext(driver);
+  await driver.findElement({ id: 'tv-history-on' }).sendKeys(Key.SPACE);
+  same((await verdicts(driver))['desk-1.qrx'], null, 'history: turned off, no verdict');
+  await driver.findElement({ id: 'tv-history-forget' }).sendKeys(Key.ENTER);
+  await driver.wait(async () => /forgotten/.test(await driver.executeScript("return document.getElementById('tv-history-note').textContent")), 10000);
+  await openPage(driver, page);
+  same(await driver.executeScript("return document.getElementById('tv-history-on').checked"), false, 'history: forgotten, it is off');
+  await historyNext(driver);
+  await driver.findElement({ id: 'tv-history-on' }).sendKeys(Key.SPACE);
+  await verdicts(driver);
+  await dropFiles(driver, [['here-2.qrx', fs.readFileSync(path.join(fixtures, 'here-2.qrx'))]], 1);
+  same((await verdicts(driver))['here-2.qrx'], 'History: new machine', 'history: forgotten, nothing earlier is known');
+  // The export of before imported: the first machine is known again.
+  fs.writeFileSync(path.join(fixtures, 'history.csv'), exportCsv);
+  await driver.findElement({ id: 'tv-history-import' }).sendKeys(path.join(fixtures, 'history.csv'));
+  await driver.wait(async () => /imported/.test(await driver.executeScript("return document.getElementById('tv-history-note').textContent")), 10000);
+  await dropFiles(driver, [['desk-1.qrx', fs.readFileSync(path.join(fixtures, 'desk-1.qrx'))]], 2);
+  check(/^History: same machine as \d+ earlier request/.test((await verdicts(driver))['desk-1.qrx'] || ''),
+    'history: imported, the machine is known: ' + (await verdicts(driver))['desk-1.qrx']);
+  await driver.findElement({ id: 'tv-history-forget' }).sendKeys(Key.ENTER);
 }
 
 
@@ -426,6 +676,8 @@ async function main() {
     same(spaced.saves, 1, 'Space on Save JSON saves once');
     same(spaced.saved && spaced.saved.name, zemShown[0].saveName, 'Space on Save JSON saves that request\'s JSON');
     same(spaced.saved && spaced.saved.text, zemShown[0].json + '\n', 'Space on Save JSON saves the JSON shown');
+
+    await deskChecks(driver, page, fixtures, reader);
 
     // The screenshot: two requests and their comparison.
     await openPage(driver, page);
