@@ -23,6 +23,7 @@
 #include "reader/read_request.h"
 #include "reader/record_checks.h"
 #include "reader/record_output.h"
+#include "reader/record_writer.h"
 #include "reader/request_file.h"
 #include "reader/request_rows.h"
 #include "request/request_command.h"
@@ -39,27 +40,19 @@ constexpr const char* kProgram = "talvenor-read";
 void SayError(std::ostream& err, const std::string& text) { SayLine(err, kProgram, text); }
 
 // Writes the record and flushes it; fails with the reason when out failed.
-RequestResult PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool first, std::ostream& out,
-                          const std::vector<MissingItem>* missing = nullptr, const AdapterChoice* adapter = nullptr,
-                          const std::vector<DoubtfulItem>* doubtful = nullptr) {
+RequestResult PrintRecord(const RecordWriter& writer, const MachineTag& tag, const std::string* file, bool first,
+                          std::ostream& out, const RecordAdditions& additions) {
   errno = 0;
-  if (json) {
-    WriteRecordJson(out, tag, file, missing, adapter, doubtful);
-    out << '\n';
-  } else {
-    if (!first) out << '\n';
-    WriteRecordListing(out, tag, file, missing, adapter, doubtful);
-  }
+  writer.Record(out, tag, file, additions, first);
   out.flush();
   if (out) return {};
   return Fail(RequestFailure{WriteErrorReason()});
 }
 
-enum class Output { listing, json, none };
-
-int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Output output, std::ostream& out,
-              std::ostream& err) {
-  const bool json = output == Output::json;
+// Each file's record through writer; with no writer (--check) only the doubts, on
+// standard error.
+int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, const RecordWriter* writer,
+              std::ostream& out, std::ostream& err) {
   int status = 0;
   bool anyDoubtful = false;
   bool first = true;
@@ -81,11 +74,11 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
       if (ok) {
         const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);
         anyDoubtful = anyDoubtful || !doubtful.empty();
-        if (output == Output::none) {
+        if (!writer) {
           for (const DoubtfulItem& item : doubtful) SayError(err, name + ": doubtful " + item.item + ": " + item.reason);
         } else {
           printing = true;
-          const RequestResult printed = PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful);
+          const RequestResult printed = PrintRecord(*writer, tag, &path, first, out, {.doubtful = &doubtful});
           ok = printed.ok();
           if (!ok) reason = printed.failure().reason;
           writeError = !ok;
@@ -105,11 +98,10 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
     status = 1;
     SayError(err, reason);
     if (writeError) return status;
-    if (json) {
+    if (writer) {
       errno = 0;
-      // A record cut off by the failure ends its line, so that the error stays a line of its own.
-      if (printing) out << '\n';
-      out << ErrorJson(path, reason, cause) << '\n' << std::flush;
+      writer->Failure(out, {path, reason, cause, printing});
+      out << std::flush;
       if (!out) {
         SayError(err, WriteErrorReason());
         return status;
@@ -207,7 +199,7 @@ int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, cons
   return status == 0 && anyDoubtful ? 3 : status;
 }
 
-int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
+int DescribeMachine(const RecordWriter& writer, std::ostream& out, std::ostream& err) {
   std::string reason;
   try {
     MachineTag tag;
@@ -215,7 +207,8 @@ int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
     // Asked before ExplainMissingItems, which may ask for the adapter list again.
     const std::optional<AdapterChoice> adapter = Platform::Current().LastAdapterChoice();
     const std::vector<MissingItem> missing = ExplainMissingItems(tag);
-    const RequestResult printed = PrintRecord(tag, nullptr, json, true, out, &missing, adapter ? &*adapter : nullptr);
+    const RequestResult printed =
+        PrintRecord(writer, tag, nullptr, true, out, {.missing = &missing, .adapter = adapter ? &*adapter : nullptr});
     if (printed) return 0;
     reason = printed.failure().reason;
   } catch (const CException& e) {
@@ -314,7 +307,9 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
     }
   }
 
-  if (machine) return DescribeMachine(json, out, err);
+  // The format of single records: one option each.
+  const RecordWriter& writer = json ? JsonWriter() : ListingWriter();
+  if (machine) return DescribeMachine(writer, out, err);
 
   const RequestKeyResult<RequestKey> key = *keyOption ? RequestKey::Load(PathFromProgramText(keyFile)) : RequestKey::Load();
   if (!key) {
@@ -329,14 +324,14 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
       LiftHeapLimit();
       return loaded;
     };
-    return RunCompare(read, compare[0], compare[1], json, out, err);
+    return RunCompare(read, compare[0], compare[1], writer, out, err);
   }
   if (table || csv || group) {
     const DeskOptions options{table ? DeskOutput::table : csv ? DeskOutput::csv : DeskOutput::json, sort,
                               DecodeFileName(filter)};
     return ReadDesk(cipher, files, options, out, err);
   }
-  return ReadFiles(cipher, files, check ? Output::none : json ? Output::json : Output::listing, out, err);
+  return ReadFiles(cipher, files, check ? nullptr : &writer, out, err);
 }
 
 int ReaderMain(int argc, const char* const* argv) {
