@@ -202,10 +202,11 @@ class JsonFormat final : public RecordWriter {
     WriteRecordJson(out, tag, file, additions.missing, additions.adapter, additions.doubtful);
     out << '\n';
   }
-  void Failure(std::ostream& out, const RecordFailure& failure) const override {
+  bool Failure(std::ostream& out, const RecordFailure& failure) const override {
     // A record cut off by the failure ends its line, so that the error stays a line of its own.
     if (failure.cutOff) out << '\n';
     out << ErrorJson(failure.file, failure.reason, failure.cause) << '\n';
+    return true;
   }
   void Compared(std::ostream& out, const Comparison& comparison, const ComparedRecords& records) const override {
     WriteComparisonJson(out, comparison, records.oldTag, records.newTag, records.oldFile, records.newFile);

@@ -112,7 +112,7 @@ class ListingFormat final : public RecordWriter {
     WriteRecordListing(out, tag, file, additions.missing, additions.adapter, additions.doubtful);
   }
   // Standard error's line says it all.
-  void Failure(std::ostream&, const RecordFailure&) const override {}
+  bool Failure(std::ostream&, const RecordFailure&) const override { return false; }
   void Compared(std::ostream& out, const Comparison& comparison, const ComparedRecords& records) const override {
     WriteComparisonListing(out, comparison, records.oldTag, records.newTag, records.oldFile, records.newFile);
   }

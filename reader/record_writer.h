@@ -48,8 +48,9 @@ class RecordWriter {
   /// first record.
   virtual void Record(std::ostream& out, const MachineTag& tag, const std::string* file,
                       const RecordAdditions& additions, bool first) const = 0;
-  /// A file that gave no record, beside standard error's line (which the caller says).
-  virtual void Failure(std::ostream& out, const RecordFailure& failure) const = 0;
+  /// A file that gave no record, beside standard error's line (which the caller says);
+  /// gives whether it wrote anything, for the caller to flush and check.
+  virtual bool Failure(std::ostream& out, const RecordFailure& failure) const = 0;
   /// CompareRecords' result for the two records.
   virtual void Compared(std::ostream& out, const Comparison& comparison, const ComparedRecords& records) const = 0;
 };

@@ -98,9 +98,8 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, con
     status = 1;
     SayError(err, reason);
     if (writeError) return status;
-    if (writer) {
-      errno = 0;
-      writer->Failure(out, {path, reason, cause, printing});
+    errno = 0;
+    if (writer && writer->Failure(out, {path, reason, cause, printing})) {
       out << std::flush;
       if (!out) {
         SayError(err, WriteErrorReason());
