@@ -100,7 +100,9 @@ TEST(ItemTable, EachMachineTextHasItsFormAndEachPartOneEntry) {
     EXPECT_TRUE(seen.emplace(item.key, item.part ? item.part : "").second);
     EXPECT_TRUE(item.label);
     if (FlagOf(item.key) < 0) continue;
-    if (item.kind == RecordItemKind::text) EXPECT_TRUE(item.form);
+    if (item.kind == RecordItemKind::text) {
+      EXPECT_TRUE(item.form);
+    }
     if (item.kind == RecordItemKind::lines) {
       EXPECT_FALSE(item.systemLines.empty());
       for (const SystemLine& line : item.systemLines) EXPECT_TRUE(line.form);
