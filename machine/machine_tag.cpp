@@ -63,18 +63,34 @@ void WantEveryItem(MachineTag& wanted) {
   }
 }
 
+// ExplainMissingItems asks step by step, from 1: each probed flag has its step and
+// its reason, and no step is left out.
+static_assert([] {
+  int steps = 0;
+  for (const RecordItem& item : kRecordItems) {
+    if (item.probedAt == 0) continue;
+    if (item.kind != RecordItemKind::flag || !item.missing || !item.whyMissing) return false;
+    ++steps;
+  }
+  for (int step = 1; step <= steps; ++step) {
+    int found = 0;
+    for (const RecordItem& item : kRecordItems) found += item.probedAt == step;
+    if (found != 1) return false;
+  }
+  return true;
+}());
+
 std::vector<MissingItem> ExplainMissingItems(const MachineTag& tag) {
   std::vector<MissingItem> missing;
-  if (!tag.m_bCpuSerial) {
-    if (const auto serial = ProbeCpuSerial(); !serial) missing.push_back({"processor serial", serial.error().message});
-  }
-  if (!tag.m_bVolumeSerial) {
-    if (const auto serial = ProbeVolumeSerial(); !serial) missing.push_back({"volume serial", serial.error().message});
-  }
-  if (!tag.m_bMacAddress) {
-    if (const auto address = ProbeAdapterAddress(); !address) {
-      missing.push_back({"adapter address", address.error().message});
+  // Asked in the order Collect asks.
+  for (int step = 1;; ++step) {
+    const RecordItem* probed = nullptr;
+    for (const RecordItem& item : kRecordItems) {
+      if (item.probedAt == step) probed = &item;
     }
+    if (!probed) break;
+    if (tag.*probed->number != 0) continue;
+    if (std::optional<CString> why = probed->whyMissing()) missing.push_back({probed->missing, std::move(*why)});
   }
   if (tag.m_bSystemInfo) {
     OSVERSIONINFOW version;

@@ -4,9 +4,14 @@
 #include "archive/string_array.h"
 #include "classlib/cobject.h"
 #include "classlib/cstring.h"
+#include "machine/item_forms.h"
 #include "machine/probes.h"
 
 #include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 /// The record a request file carries: four machine items, each a text with its
@@ -60,55 +65,165 @@ enum class RecordItemKind {
   lines,        // a string array: count, then each line; loading replaces the contents
 };
 
-/// One stored item of MachineTag: where it lives and how the listing and the JSON
-/// of the reader show it.
+/// The values by which the compare and the grouping tell that two records come from
+/// one machine. A compared item that belongs to none still counts as a change.
+enum class MachineAnchor { none, processor, adapter, volume };
+
+/// How the compare takes a text: whole, or of the memory line only its total (the
+/// available amount changes from run to run).
+enum class ComparedBy { whole, memoryTotal };
+
+/// A text's place in the compare: its position among the compare's items (from 0; -1
+/// not compared), its name there (null: its listing label), how it is taken and the
+/// anchor it belongs to.
+struct ComparedAs {
+  int at = -1;
+  const char* name = nullptr;
+  ComparedBy by = ComparedBy::whole;
+  MachineAnchor anchor = MachineAnchor::none;
+};
+
+/// One line of the system description, by its place: the form the request tool
+/// writes it in, and how the compare takes it.
+struct SystemLine {
+  const ItemForm* form;
+  ComparedAs compared{};
+};
+
+/// The lines Collect writes, in order.
+inline constexpr std::array<SystemLine, 3> kSystemLines{{
+    {&kMemoryLineForm, {.at = 3, .name = "memory total", .by = ComparedBy::memoryTotal}},
+    {&kOsLineForm, {.at = 2, .name = "operating-system line"}},
+    // Compared as the processor description, which is its copy.
+    {&kProcessorLineForm},
+}};
+
+/// One stored item of MachineTag: where it lives, how Serialize stores it, and how the
+/// reader names, shows, checks and compares it.
 struct RecordItem {
   const char* name;  // as the record's description names the item
   RecordItemKind kind;
   LONG MachineTag::*number = nullptr;         // integer and flag
   CString MachineTag::*text = nullptr;        // text
   CStringArray MachineTag::*lines = nullptr;  // lines
+  /// The item's stable key, as the JSON names it ("cpu_serial"). The stored parts of
+  /// one item (its flag, its texts, its lines) share the key and are told apart by
+  /// part, their member in the item's JSON object ("flag", "text"); with no part the
+  /// item is one member of the record. An item's object stands where its first part
+  /// is stored, its members in stored order. The leading byte has no key.
+  const char* key = nullptr;
+  const char* part = nullptr;
   /// The listing's label; for lines the label of the count, each line then labelled
-  /// lineLabel and its number from 1. Null: not listed.
+  /// lineLabel and its number from 1. Null: not listed. The record checks and the
+  /// compare name the item by its label too.
   const char* label = nullptr;
   const char* lineLabel = nullptr;
-  /// The JSON member, inside the object jsonGroup (null: the record's own member).
-  /// An object's members stand in stored order, and the record's members and objects
-  /// in the order each first occurs in storage.
-  const char* jsonGroup = nullptr;
-  const char* jsonMember = nullptr;
+  /// A text the request tool takes from the machine: the form it writes it in (null:
+  /// the user's own, not checked). With copyOf, the index of the system line the text
+  /// copies: it takes that line's form, and when the lines are all there it must equal
+  /// the line.
+  const ItemForm* form = nullptr;
+  int copyOf = -1;
+  /// Lines: each line the request tool writes, in order.
+  std::span<const SystemLine> systemLines{};
+  ComparedAs compared{};
+  /// A flag: the item's name in the "missing" list, the step (from 1) at which Collect
+  /// asks the machine for it, and why this machine gives no such item (none when it
+  /// does), asked again of the platform in force.
+  const char* missing = nullptr;
+  int probedAt = 0;
+  std::optional<CString> (*whyMissing)() = nullptr;
 };
 
+/// The reason of a failed probe, or none.
+template <class T>
+std::optional<CString> ProbeReason(const ProbeResult<T>& probed) {
+  if (probed) return std::nullopt;
+  return probed.error().message;
+}
+
 /// The 13 items of the request stream, in stored order: the one description that
-/// Serialize (both directions), the reader's listing and its JSON follow.
+/// Serialize (both directions), the reader's listing, its JSON, its record checks, the
+/// compare, the grouping and the "missing" list follow.
 inline constexpr std::array<RecordItem, 13> kRecordItems{{
     {.name = "leading byte", .kind = RecordItemKind::leadingByte},
     {.name = "tag word", .kind = RecordItemKind::integer, .number = &MachineTag::m_nTagWord,
-     .label = "tag word", .jsonMember = "tag_word"},
+     .key = "tag_word", .label = "tag word"},
     {.name = "processor serial flag", .kind = RecordItemKind::flag, .number = &MachineTag::m_bCpuSerial,
-     .label = "processor serial number flag", .jsonGroup = "cpu_serial", .jsonMember = "flag"},
+     .key = "cpu_serial", .part = "flag", .label = "processor serial number flag",
+     .missing = "processor serial", .probedAt = 1, .whyMissing = [] { return ProbeReason(ProbeCpuSerial()); }},
     {.name = "processor serial text", .kind = RecordItemKind::text, .text = &MachineTag::m_strCpuSerial,
-     .label = "processor serial number", .jsonGroup = "cpu_serial", .jsonMember = "text"},
+     .key = "cpu_serial", .part = "text", .label = "processor serial number", .form = &kProcessorSerialForm,
+     .compared = {.at = 0, .anchor = MachineAnchor::processor}},
     {.name = "system description flag", .kind = RecordItemKind::flag, .number = &MachineTag::m_bSystemInfo,
-     .label = "system description flag", .jsonGroup = "system_info", .jsonMember = "flag"},
+     .key = "system_info", .part = "flag", .label = "system description flag"},
     {.name = "processor description", .kind = RecordItemKind::text, .text = &MachineTag::m_strProcessor,
-     .label = "processor description", .jsonGroup = "system_info", .jsonMember = "processor"},
+     .key = "system_info", .part = "processor", .label = "processor description", .form = &kProcessorLineForm,
+     .copyOf = 2, .compared = {.at = 1, .anchor = MachineAnchor::processor}},
     {.name = "adapter address flag", .kind = RecordItemKind::flag, .number = &MachineTag::m_bMacAddress,
-     .label = "adapter address flag", .jsonGroup = "mac_address", .jsonMember = "flag"},
+     .key = "mac_address", .part = "flag", .label = "adapter address flag",
+     .missing = "adapter address", .probedAt = 3, .whyMissing = [] { return ProbeReason(ProbeAdapterAddress()); }},
     {.name = "adapter address text", .kind = RecordItemKind::text, .text = &MachineTag::m_strMacAddress,
-     .label = "adapter address", .jsonGroup = "mac_address", .jsonMember = "text"},
+     .key = "mac_address", .part = "text", .label = "adapter address", .form = &kAdapterAddressForm,
+     .compared = {.at = 4, .anchor = MachineAnchor::adapter}},
     {.name = "volume serial flag", .kind = RecordItemKind::flag, .number = &MachineTag::m_bVolumeSerial,
-     .label = "volume serial number flag", .jsonGroup = "volume_serial", .jsonMember = "flag"},
+     .key = "volume_serial", .part = "flag", .label = "volume serial number flag",
+     .missing = "volume serial", .probedAt = 2, .whyMissing = [] { return ProbeReason(ProbeVolumeSerial()); }},
     {.name = "volume serial text", .kind = RecordItemKind::text, .text = &MachineTag::m_strVolumeSerial,
-     .label = "volume serial number", .jsonGroup = "volume_serial", .jsonMember = "text"},
+     .key = "volume_serial", .part = "text", .label = "volume serial number", .form = &kVolumeSerialForm,
+     .compared = {.at = 5, .anchor = MachineAnchor::volume}},
     {.name = "user name", .kind = RecordItemKind::text, .text = &MachineTag::m_strName,
-     .label = "name", .jsonMember = "name"},
+     .key = "name", .label = "name"},
     {.name = "company", .kind = RecordItemKind::text, .text = &MachineTag::m_strCompany,
-     .label = "company", .jsonMember = "company"},
+     .key = "company", .label = "company"},
     {.name = "system description lines", .kind = RecordItemKind::lines, .lines = &MachineTag::m_astrSystemInfo,
-     .label = "system description lines", .lineLabel = "system description line", .jsonGroup = "system_info",
-     .jsonMember = "lines"},
+     .key = "system_info", .part = "lines", .label = "system description lines",
+     .lineLabel = "system description line", .systemLines = kSystemLines},
 }};
+
+/// Whether two keys are the same (both null: the same).
+constexpr bool SameKey(const char* a, const char* b) {
+  return (a == nullptr || b == nullptr) ? a == b : std::string_view(a) == b;
+}
+
+/// The place in kRecordItems of the flag of the item key, or -1 when the item has none.
+constexpr int FlagOf(const char* key) {
+  for (std::size_t i = 0; i < kRecordItems.size(); ++i) {
+    if (kRecordItems[i].kind == RecordItemKind::flag && SameKey(kRecordItems[i].key, key)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+/// Whether the item at index is the first stored part of its key.
+constexpr bool FirstOfKey(std::size_t index) {
+  for (std::size_t i = 0; i < index; ++i) {
+    if (SameKey(kRecordItems[i].key, kRecordItems[index].key)) return false;
+  }
+  return kRecordItems[index].key != nullptr;
+}
+
+/// The item keys in the order each first occurs in storage: the order of the JSON's
+/// members and of the record checks.
+inline constexpr auto kItemKeys = [] {
+  constexpr std::size_t count = [] {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < kRecordItems.size(); ++i) n += FirstOfKey(i);
+    return n;
+  }();
+  std::array<const char*, count> keys{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < kRecordItems.size(); ++i) {
+    if (FirstOfKey(i)) keys[n++] = kRecordItems[i].key;
+  }
+  return keys;
+}();
+
+/// The flag value of the item key in tag: the stored flag, or 1 for an item that has
+/// none (the name, the company).
+inline LONG ItemFlag(const MachineTag& tag, const char* key) {
+  const int flag = FlagOf(key);
+  return flag < 0 ? 1 : tag.*kRecordItems[static_cast<std::size_t>(flag)].number;
+}
 
 /// Sets every item's flag of wanted, so that Collect gathers every item.
 void WantEveryItem(MachineTag& wanted);

@@ -90,26 +90,52 @@ class Seen {
   std::vector<std::pair<Value, Latest>> m_values;
 };
 
+// The anchor's value in tag: none when its first item is not there, else the texts of
+// its items, an item that is not there as empty.
+std::optional<Value> AnchorValue(const MachineTag& tag, MachineAnchor anchor) {
+  std::optional<Value> value;
+  for (const ComparedView& view : kComparedItems) {
+    if (view.anchor != anchor) continue;
+    const ComparedSide side = SideOf(tag, view);
+    if (!value) {
+      if (!side.present) return std::nullopt;
+      value = Value{side.text, {}};
+    } else {
+      value->more = side.present ? side.text : u"";
+    }
+  }
+  return value;
+}
+
+// A value holds the texts of at most two items.
+static_assert([] {
+  for (const MachineAnchor anchor : kAnchors) {
+    int items = 0;
+    for (const ComparedView& view : kComparedItems) items += view.anchor == anchor;
+    if (items > 2) return false;
+  }
+  return true;
+}());
+
 }  // namespace
 
 MachineGroups GroupByMachine(std::span<const MachineTag* const> records) {
   const std::size_t n = records.size();
   DisjointSets sets(n);
-  // The processor, the adapter address, the volume serial number.
-  Seen seen[3] = {Seen(n), Seen(n), Seen(n)};
+  // One table of values per anchor: the processor, the adapter address, the volume
+  // serial number.
+  constexpr std::size_t kAnchorCount = kAnchors.size();
+  std::vector<Seen> seen(kAnchorCount, Seen(n));
   // What changed between the records of each joined pair: bits in the order of
   // Comparison::items.
   std::vector<std::pair<std::size_t, unsigned>> changedPairs;
   constexpr std::size_t kItems = std::tuple_size_v<decltype(MachineStates::states)>;
+  static_assert(kItems <= 32, "the changed items are bits of an unsigned");
   for (std::size_t i = 0; i < n; ++i) {
     const MachineTag& tag = *records[i];
-    std::optional<Value> values[3];
-    if (tag.m_bCpuSerial) {
-      values[0] = Value{tag.m_strCpuSerial.str(), tag.m_bSystemInfo ? std::u16string_view(tag.m_strProcessor.str()) : u""};
-    }
-    if (tag.m_bMacAddress) values[1] = Value{tag.m_strMacAddress.str(), {}};
-    if (tag.m_bVolumeSerial) values[2] = Value{tag.m_strVolumeSerial.str(), {}};
-    for (std::size_t anchor = 0; anchor < 3; ++anchor) {
+    std::optional<Value> values[kAnchorCount];
+    for (std::size_t anchor = 0; anchor < kAnchorCount; ++anchor) values[anchor] = AnchorValue(tag, kAnchors[anchor]);
+    for (std::size_t anchor = 0; anchor < kAnchorCount; ++anchor) {
       if (!values[anchor]) continue;
       Latest& latest = seen[anchor][*values[anchor]];
       for (std::size_t c = 0; c < latest.count; ++c) {

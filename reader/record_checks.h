@@ -17,14 +17,16 @@ struct DoubtfulItem {
   std::string reason;
 };
 
-/// Checks a loaded record against what the request tool writes, on either platform:
-/// each flag 0 or 1; an absent item (flag 0) with no text; the
-/// processor serial number three signed 32-bit decimals joined by hyphens; the
-/// adapter address six pairs of upper-case hexadecimal digits joined by hyphens; the
-/// volume serial number a nonzero signed 32-bit decimal; the system description the
-/// memory, operating-system (Windows 95/98, Windows NT/2000 or Linux) and processor
-/// lines in the tool's forms, the processor description the same as the last line;
-/// and no replacement character, lone surrogate or control character in any text
-/// the tool takes from the machine. The name and company are the user's and are not
-/// checked. Gives the doubtful items in stored order, none for a record as written.
+/// Checks a loaded record against what the request tool writes, on either platform,
+/// item by item as kRecordItems describes them: each flag 0 or 1; an absent item
+/// (flag 0) with no text and no lines; each text the tool takes from the machine in
+/// its form (the processor serial number three signed 32-bit decimals joined by
+/// hyphens, the adapter address six pairs of upper-case hexadecimal digits joined by
+/// hyphens, the volume serial number a nonzero signed 32-bit decimal); the system
+/// description the lines of kSystemLines in their forms (memory, operating system
+/// (Windows 95/98, Windows NT/2000 or Linux), processor), the processor description
+/// the same as the line it copies; and no replacement character, lone surrogate or
+/// control character in any such text. The name and company are the user's and are
+/// not checked. Gives the doubtful items in the order of the items' keys, none for a
+/// record as written.
 std::vector<DoubtfulItem> CheckRecord(const MachineTag& tag);

@@ -7,7 +7,7 @@
 
 #include "classlib/exceptions.h"
 #include "reader/failure_text.h"
-#include "reader/record_output.h"
+#include "reader/record_writer.h"
 #include "reader/request_file.h"
 #include "tools/command_line.h"
 #include "tools/console_main.h"
@@ -28,8 +28,8 @@ RequestResult ReadRecord(const RecordReader& read, const std::string& path, Mach
 
 }  // namespace
 
-int RunCompare(const RecordReader& read, const std::string& oldPath, const std::string& newPath, bool json,
-               std::ostream& out, std::ostream& err) {
+int RunCompare(const RecordReader& read, const std::string& oldPath, const std::string& newPath,
+               const RecordWriter& writer, std::ostream& out, std::ostream& err) {
   MachineTag oldTag;
   MachineTag newTag;
   bool ok = true;
@@ -39,18 +39,13 @@ int RunCompare(const RecordReader& read, const std::string& oldPath, const std::
     const std::string& reason = record.error().message;
     ok = false;
     SayError(err, reason);
-    if (json) out << ErrorJson(path, reason, record.error().archiveCause) << '\n';
+    writer.Failure(out, {path, reason, record.error().archiveCause});
   }
   errno = 0;
   int status = 1;
   if (ok) {
     const Comparison comparison = CompareRecords(oldTag, newTag);
-    if (json) {
-      WriteComparisonJson(out, comparison, oldTag, newTag, oldPath, newPath);
-      out << '\n';
-    } else {
-      WriteComparisonListing(out, comparison, oldTag, newTag, oldPath, newPath);
-    }
+    writer.Compared(out, comparison, {oldTag, newTag, oldPath, newPath});
     status = VerdictStatus(comparison.verdict);
   }
   out.flush();

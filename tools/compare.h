@@ -8,6 +8,7 @@
 
 #include "machine/machine_tag.h"
 #include "reader/compare.h"
+#include "reader/record_writer.h"
 #include "reader/request_file.h"
 
 /// Reads the request at path ("-" standard input) into tag, as the reader reads each
@@ -15,8 +16,8 @@
 using RecordReader = std::function<RequestResult(const std::string& path, MachineTag& tag)>;
 
 /// talvenor-read --compare OLD NEW [--json]: reads both with read, prints the
-/// comparison and gives VerdictStatus; a file that cannot be read (also one whose read
-/// raises) gives its line on err (and its error object on out with --json) and
-/// status 1.
-int RunCompare(const RecordReader& read, const std::string& oldPath, const std::string& newPath, bool json,
-               std::ostream& out, std::ostream& err);
+/// comparison through writer and gives VerdictStatus; a file that cannot be read (also
+/// one whose read raises) gives its line on err (and what writer writes of a failure,
+/// with --json its error object, on out) and status 1.
+int RunCompare(const RecordReader& read, const std::string& oldPath, const std::string& newPath,
+               const RecordWriter& writer, std::ostream& out, std::ostream& err);

@@ -25,6 +25,7 @@
 #include "reader/read_request.h"
 #include "reader/record_checks.h"
 #include "reader/record_output.h"
+#include "reader/record_writer.h"
 #include "reader/request_extras.h"
 #include "reader/request_file.h"
 #include "reader/request_rows.h"
@@ -42,44 +43,15 @@ constexpr const char* kProgram = "talvenor-read";
 // Standard error carries file names from outside, each line through SayLine.
 void SayError(std::ostream& err, const std::string& text) { SayLine(err, kProgram, text); }
 
-// What a record's output adds after its own lines and members.
-struct RecordAdditions {
-  const IntakeOrigin* origin = nullptr;             // where inside its input
-  const std::vector<std::string>* notes = nullptr;  // written where there are some
-  const Virtualization* virtualization = nullptr;   // --machine
-  const HistoryReport* history = nullptr;           // --history: what it says of the request
-};
-
 // Writes the record and flushes it; fails with the reason when out failed.
-RequestResult PrintRecord(const MachineTag& tag, const std::string* file, bool json, bool first, std::ostream& out,
-                          const std::vector<MissingItem>* missing = nullptr, const AdapterChoice* adapter = nullptr,
-                          const std::vector<DoubtfulItem>* doubtful = nullptr, const RecordAdditions& added = {}) {
+RequestResult PrintRecord(const RecordWriter& writer, const MachineTag& tag, const std::string* file, bool first,
+                          std::ostream& out, const RecordAdditions& additions) {
   errno = 0;
-  const bool noted = added.notes && !added.notes->empty();
-  if (json) {
-    WriteRecordJsonMembers(out, tag, file, missing, adapter, doubtful);
-    if (added.origin) WriteOriginJson(out, *added.origin);
-    if (noted) WriteNotesJson(out, *added.notes);
-    if (added.virtualization) WriteVirtualizationJson(out, *added.virtualization);
-    if (added.history) {
-      out << ",\"history\":";
-      WriteHistoryJson(out, *added.history);
-    }
-    out << "}\n";
-  } else {
-    if (!first) out << '\n';
-    WriteRecordListing(out, tag, file, missing, adapter, doubtful);
-    if (added.origin) WriteOriginListing(out, *added.origin);
-    if (noted) WriteNotesListing(out, *added.notes);
-    if (added.virtualization) out << VirtualizationLine(*added.virtualization) << '\n';
-    if (added.history) WriteHistoryListing(out, *added.history);
-  }
+  writer.Record(out, tag, file, additions, first);
   out.flush();
   if (out) return {};
   return Fail(RequestError{WriteErrorReason()});
 }
-
-enum class Output { listing, json, none };
 
 // The bytes of a request an input gave, as the reader loads them.
 std::span<const BYTE> Bytes(const InputItem& item) {
@@ -97,19 +69,19 @@ Result<HistoryReport, std::string> RecordRead(ReaderHistory& history, const Inpu
   return std::move(recorded->front());
 }
 
-// With a history, every request read is recorded and reported; a failure of the
-// history ends the run.
-int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Output output, std::ostream& out,
-              std::ostream& err, ReaderHistory* history) {
-  const bool json = output == Output::json;
+// Each request's record through writer; with no writer (--check) only the doubts, on
+// standard error. With a history, every request read is recorded and reported; a
+// failure of the history ends the run.
+int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, const RecordWriter* writer,
+              std::ostream& out, std::ostream& err, ReaderHistory* history) {
   int status = 0;
   bool anyDoubtful = false;
   bool first = true;
   bool stopped = false;
-  // Writes a JSON line of its own; false, after saying why, when out failed.
-  auto jsonLine = [&](const std::string& line) {
-    errno = 0;
-    out << line << '\n' << std::flush;
+  // Flushes what the writer wrote beside a record; false, after saying why, when out failed.
+  auto flushed = [&](bool wrote) {
+    if (!wrote) return true;
+    out << std::flush;
     if (out) return true;
     SayError(err, WriteErrorReason());
     status = 1;
@@ -121,7 +93,8 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
       const std::string name = item.Name();
       if (item.kind == InputItem::skipped) {
         SayError(err, name + ": skipped, " + kSkippedText);
-        return !json || jsonLine(SkippedJson(path, item.origin));
+        errno = 0;
+        return !writer || flushed(writer->Skipped(out, path, item.origin));
       }
       // How far the request got: a failure while printing leaves a record cut off, and
       // a failure of out itself ends the run.
@@ -147,12 +120,16 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
           if (turn) {
             const std::vector<DoubtfulItem> doubtful = CheckRecord(tag);
             anyDoubtful = anyDoubtful || !doubtful.empty();
-            if (output == Output::none) {
+            if (!writer) {
               for (const DoubtfulItem& d : doubtful) SayError(err, name + ": doubtful " + d.item + ": " + d.reason);
             } else {
               stage = Stage::printing;
               const std::vector<std::string> notes = RecordNotes(tag);
-              turn = PrintRecord(tag, &path, json, first, out, nullptr, nullptr, &doubtful, {&item.origin, &notes, nullptr, report ? &*report : nullptr});
+              turn = PrintRecord(*writer, tag, &path, first, out,
+                                 {.doubtful = &doubtful,
+                                  .origin = &item.origin,
+                                  .notes = &notes,
+                                  .history = report ? &*report : nullptr});
               if (!turn) stage = Stage::outputFailed;
               first = false;
             }
@@ -172,14 +149,12 @@ int ReadFiles(ArchiveCryptic& cipher, const std::vector<std::string>& files, Out
         stopped = true;
         return false;
       }
+      errno = 0;
+      const bool told = !writer || flushed(writer->Failure(
+                                       out, {path, reason, cause, stage == Stage::printing, &item.origin}));
       // A failure of the history ends the run after this request's error.
-      if (historyFailed) {
-        stopped = true;
-        if (json) jsonLine(InputErrorJson(path, reason, cause, item.origin));
-        return false;
-      }
-      // A record cut off by the failure ends its line, so that the error stays a line of its own.
-      return !json || jsonLine((stage == Stage::printing ? "\n" : "") + InputErrorJson(path, reason, cause, item.origin));
+      if (historyFailed) stopped = true;
+      return told && !historyFailed;
     });
     if (stopped) return status;
   }
@@ -295,7 +270,7 @@ int ReadDesk(ArchiveCryptic& cipher, const std::vector<std::string>& files, cons
   return status == 0 && anyDoubtful ? 3 : status;
 }
 
-int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
+int DescribeMachine(const RecordWriter& writer, std::ostream& out, std::ostream& err) {
   std::string reason;
   try {
     MachineTag tag;
@@ -305,10 +280,10 @@ int DescribeMachine(bool json, std::ostream& out, std::ostream& err) {
     const std::vector<MissingItem> missing = ExplainMissingItems(tag);
     // Asked last: it reads nothing a request holds.
     const Virtualization virtualization = Platform::Current().DescribeVirtualization();
-    RecordAdditions added;
-    added.virtualization = &virtualization;
-    const RequestResult printed =
-        PrintRecord(tag, nullptr, json, true, out, &missing, adapter ? &*adapter : nullptr, nullptr, added);
+    const RequestResult printed = PrintRecord(writer, tag, nullptr, true, out,
+                                              {.missing = &missing,
+                                               .adapter = adapter ? &*adapter : nullptr,
+                                               .virtualization = &virtualization});
     if (printed) return 0;
     reason = printed.error().message;
   } catch (const CException& e) {
@@ -447,7 +422,9 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
     }
   }
 
-  if (machine) return DescribeMachine(json, out, err);
+  // The format of single records: one option each.
+  const RecordWriter& writer = json ? JsonWriter() : ListingWriter();
+  if (machine) return DescribeMachine(writer, out, err);
   if (historyQuery) {
     HistoryQuery query;
     if (*historyMachineOption) {
@@ -512,15 +489,14 @@ int RunReader(int argc, const char* const* argv, std::ostream& out, std::ostream
       LiftHeapLimit();
       return loaded;
     };
-    return RunCompare(read, compare[0], compare[1], json, out, err);
+    return RunCompare(read, compare[0], compare[1], writer, out, err);
   }
   if (table || csv || group) {
     const DeskOptions options{table ? DeskOutput::table : csv ? DeskOutput::csv : DeskOutput::json, sort,
                               DecodeFileName(filter)};
     return ReadDesk(cipher, files, options, out, err, history.get());
   }
-  return ReadFiles(cipher, files, check ? Output::none : json ? Output::json : Output::listing, out, err,
-                   history.get());
+  return ReadFiles(cipher, files, check ? nullptr : &writer, out, err, history.get());
 }
 
 int ReaderMain(int argc, const char* const* argv) {

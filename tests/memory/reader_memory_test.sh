@@ -2,7 +2,8 @@
 # The reader's peak resident memory for hostile requests of a few hundred bytes,
 # whose length prefixes claim gigabytes, stays within a few megabytes of its peak
 # for a normal request; for requests of a megabyte that hold one string per byte,
-# within 16 MiB plus 4 times the file's size in both output modes; and endless or
+# within the program's start-up peak plus 12 MiB plus 4 times the file's size (16 MiB
+# plus 4 times when the program started in 4 MiB) in both output modes; and endless or
 # oversized inputs end at once at the size limit.
 # Usage: reader_memory_test.sh READER FORGE PEAK_RSS
 set -euo pipefail
@@ -56,6 +57,10 @@ peak_of() {
   echo "$kib"
 }
 
+# The program's own peak before it reads anything: its code and the libraries it
+# loads (mail, archives, the history's databases), which no input makes larger.
+start=$(peak_of --version 0)
+echo "start-up (--version): peak ${start} KiB"
 "$forge" normal "$work/normal.qrx"
 normal=0
 for _ in 1 2 3; do
@@ -113,13 +118,13 @@ for name in $(printf '%s\n' "${!amplifiers[@]}" | sort); do
   for way in "${ways[@]}"; do
     IFS='|' read -r mode words input counted <<<"$way"
     said=$([ "$input" = "$file" ] && echo "standard input" || echo "$file")
-    bound=$((16 * 1024 + 4 * counted / 1024))
+    bound=$((start + 12 * 1024 + 4 * counted / 1024))
     kib=$(peak_of "$words" 1 "$said $refused" "$input")
     verdict=ok
     if [ "${TALVENOR_MEMORY_ABSOLUTE_BOUND:-1}" = 0 ]; then
       verdict="not held to $bound KiB in an instrumented build"
     elif [ "$kib" -gt "$bound" ]; then
-      verdict="FAIL: more than 16 MiB plus 4 times the size of the files read ($bound KiB)"
+      verdict="FAIL: more than its start-up peak plus 12 MiB plus 4 times the size of the files read ($bound KiB)"
       failed=1
     fi
     printf '%s: %s (%d bytes read): peak %d KiB: %s\n' "$name" "${mode:+$mode }${words//$work\//}" "$counted" "$kib" "$verdict"
@@ -138,13 +143,13 @@ for name in $(printf '%s\n' "${!amplifiers[@]}" | sort); do
     printf -- '--b--\n'
   } >"$mail"
   counted=$(stat -c %s "$mail")
-  bound=$((16 * 1024 + 4 * counted / 1024))
+  bound=$((start + 12 * 1024 + 4 * counted / 1024))
   kib=$(peak_of "$mail" 1 "$mail > $name.qrx cannot be read: holding and printing its record would take more memory")
   verdict=ok
   if [ "${TALVENOR_MEMORY_ABSOLUTE_BOUND:-1}" = 0 ]; then
     verdict="not held to $bound KiB in an instrumented build"
   elif [ "$kib" -gt "$bound" ]; then
-    verdict="FAIL: more than 16 MiB plus 4 times the size of the mail ($bound KiB)"
+    verdict="FAIL: more than its start-up peak plus 12 MiB plus 4 times the size of the mail ($bound KiB)"
     failed=1
   fi
   printf '%s: in a mail (%d bytes read): peak %d KiB: %s\n' "$name" "$counted" "$kib" "$verdict"
