@@ -64,12 +64,13 @@ void WantEveryItem(MachineTag& wanted) {
 }
 
 // ExplainMissingItems asks step by step, from 1: each probed flag has its step and
-// its reason, and no step is left out.
+// its name, and no step is left out. (That each has its reason too is a test's: GCC
+// with AddressSanitizer takes no function's address for a constant.)
 static_assert([] {
   int steps = 0;
   for (const RecordItem& item : kRecordItems) {
     if (item.probedAt == 0) continue;
-    if (item.kind != RecordItemKind::flag || !item.missing || !item.whyMissing) return false;
+    if (item.kind != RecordItemKind::flag || !item.missing) return false;
     ++steps;
   }
   for (int step = 1; step <= steps; ++step) {

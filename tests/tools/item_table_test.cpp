@@ -121,4 +121,14 @@ TEST(ItemTable, EachMachineTextHasItsFormAndEachPartOneEntry) {
   }
 }
 
+TEST(ItemTable, EachProbedFlagCanSayWhyItIsMissing) {
+  int probed = 0;
+  for (const RecordItem& item : kRecordItems) {
+    if (item.probedAt == 0) continue;
+    ++probed;
+    EXPECT_NE(item.whyMissing, nullptr) << item.missing;
+  }
+  EXPECT_EQ(probed, 3);
+}
+
 }  // namespace
