@@ -5,7 +5,7 @@
 /// The reader's bound on the heap memory that one request may take while it is
 /// loaded and printed, so that a small file cannot make the reader hold far more
 /// than its own size. The bound takes effect only where the program links the
-/// accounting allocator (heap_budget_new.cpp, in talvenor-read); elsewhere the
+/// accounting allocator (heap_budget_new.cpp: talvenor-read, the page); elsewhere the
 /// functions below count nothing and refuse nothing.
 
 /// From now on, allocations that would raise the live heap more than extra bytes

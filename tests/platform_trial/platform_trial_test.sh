@@ -32,7 +32,7 @@ for expected in \
   'where Linux builds files of its sides linux qt and the side bsd has none' \
   'classlib: talvenor_classlib: linux/file_replace_linux.cpp' \
   'machine: talvenor_machine: linux/platform_linux.cpp' \
-  'tools: talvenor-read: linux/allocated_size_linux.cpp' \
+  'reader: talvenor_heap_budget_new: linux/allocated_size_linux.cpp' \
   'ui: The window layer has a Win32 side and a Qt side' \
   'test tests/machine: machine_real_tests: real_machine_linux_test.cpp'
 do

@@ -1,20 +1,20 @@
-// The accounting allocator of the reader's page, as talvenor-read has its own
-// (tools/heap_budget_new.cpp): every operator new and delete of the page passes
-// through the heap budget (reader/heap_budget.h), counted in the sizes malloc
-// actually reserved, so that the page refuses what the program refuses.
-#include <malloc.h>
-
+// The accounting allocator of talvenor-read and of the reader's page: every operator
+// new and delete of the program passes through the heap budget (heap_budget.h). Sizes
+// are those malloc actually reserved, so that frees give back exactly what was taken.
 #include <cstdlib>
 #include <new>
 
 #include "reader/heap_budget.h"
+
+// The bytes malloc reserved for p (allocated_size_linux.cpp, _win32.cpp, _web.cpp).
+std::size_t AllocatedSize(void* p) noexcept;
 
 namespace {
 
 void* Allocate(std::size_t size) noexcept {
   void* p = std::malloc(size ? size : 1);
   if (!p) return nullptr;
-  if (!HeapTake(malloc_usable_size(p))) {
+  if (!HeapTake(AllocatedSize(p))) {
     std::free(p);
     return nullptr;
   }
@@ -23,7 +23,7 @@ void* Allocate(std::size_t size) noexcept {
 
 void Release(void* p) noexcept {
   if (!p) return;
-  HeapGive(malloc_usable_size(p));
+  HeapGive(AllocatedSize(p));
   std::free(p);
 }
 
