@@ -219,9 +219,15 @@ export class BrowserHistory {
   }
 
   // The requests sharing an anchor with record below the id before, oldest first, that
-  // the rule takes for the same machine. A processor description alone counts only
-  // where one of the two records has no serial.
+  // the rule takes for the same machine.
   async earlier(store, record, before) {
+    return (await this.sharingRows(store, record)).filter((row) => row.id < before).map(stored)
+      .filter((s) => sameMachine(s.record, record));
+  }
+
+  // The stored rows sharing an anchor with record, oldest first. A processor
+  // description alone counts only where one of the two records has no serial.
+  async sharingRows(store, record) {
     const a = anchors(record);
     const found = new Map();
     const lookup = async (index, value, keep = () => true) => {
@@ -236,8 +242,7 @@ export class BrowserHistory {
     }
     await lookup('mac_address', a.mac_address);
     await lookup('volume_serial', a.volume_serial);
-    return [...found.values()].filter((row) => row.id < before).sort((x, y) => x.id - y.id).map(stored)
-      .filter((s) => sameMachine(s.record, record));
+    return [...found.values()].sort((x, y) => x.id - y.id);
   }
 
   /// Records the requests of one input in one transaction, then finds for each its
@@ -324,21 +329,7 @@ export class BrowserHistory {
 
   // Every request sharing an anchor with record, whatever the rule says.
   async sharing(store, record) {
-    const a = anchors(record);
-    const found = new Map();
-    const lookup = async (index, value, keep = () => true) => {
-      if (value === undefined) return;
-      for (const row of await request(store.index(index).getAll(value))) if (keep(row)) found.set(row.id, row);
-    };
-    if (a.cpu_serial !== undefined) {
-      await lookup('cpu_serial', a.cpu_serial);
-      await lookup('processor', a.processor, (row) => row.cpu_serial === undefined);
-    } else {
-      await lookup('processor', a.processor);
-    }
-    await lookup('mac_address', a.mac_address);
-    await lookup('volume_serial', a.volume_serial);
-    return [...found.values()].sort((x, y) => x.id - y.id).map(stored);
+    return (await this.sharingRows(store, record)).map(stored);
   }
 
   /// The requests whose name or company equals text, ignoring case (foldCase).
